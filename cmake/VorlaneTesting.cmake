@@ -1,0 +1,14 @@
+include(GoogleTest)
+
+# vorlane_add_test(<name> SOURCES <files...> LIBS <targets...>)
+# Builds one GoogleTest executable and registers its cases with ctest.
+function(vorlane_add_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  target_link_libraries(${name} PRIVATE vorlane_options ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE
+    VORLANE_BIN_DIR="${CMAKE_BINARY_DIR}/bin"
+    VORLANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${ARG_PROPERTIES})
+endfunction()

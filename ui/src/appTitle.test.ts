@@ -1,0 +1,5 @@
+import { appTitle } from "./appTitle";
+
+test("names the application", () => {
+  expect(appTitle()).toBe("Vorlane Workbench");
+});
