@@ -18,17 +18,23 @@ namespace {
 
 std::string content_type_for(const fs::path& path) {
     const auto ext = path.extension().string();
-    if (ext == ".html") return "text/html";
-    if (ext == ".js") return "text/javascript";
-    if (ext == ".css") return "text/css";
-    if (ext == ".svg") return "image/svg+xml";
-    if (ext == ".png") return "image/png";
+    if (ext == ".html")
+        return "text/html";
+    if (ext == ".js")
+        return "text/javascript";
+    if (ext == ".css")
+        return "text/css";
+    if (ext == ".svg")
+        return "image/svg+xml";
+    if (ext == ".png")
+        return "image/png";
     return "application/octet-stream";
 }
 
 bool read_file(const fs::path& path, std::string& out) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
+    if (!in)
+        return false;
     std::ostringstream buffer;
     buffer << in.rdbuf();
     out = buffer.str();
@@ -37,7 +43,8 @@ bool read_file(const fs::path& path, std::string& out) {
 
 bool compress(const std::string& input, std::vector<std::uint8_t>& out) {
     size_t size = BrotliEncoderMaxCompressedSize(input.size());
-    if (size == 0) size = input.size() + 1024;
+    if (size == 0)
+        size = input.size() + 1024;
     out.resize(size);
     if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_TEXT,
                                input.size(), reinterpret_cast<const std::uint8_t*>(input.data()),
@@ -59,14 +66,16 @@ int main(int argc, char** argv) {
     std::vector<fs::path> files;
     std::error_code ec;
     for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
-        if (it->is_regular_file()) files.push_back(it->path());
+        if (it->is_regular_file())
+            files.push_back(it->path());
     }
     if (ec || files.empty()) {
         std::cerr << "embed_assets: no files in " << root << "\n";
         return 1;
     }
     std::sort(files.begin(), files.end(), [&](const fs::path& a, const fs::path& b) {
-        return a.lexically_relative(root).generic_string() < b.lexically_relative(root).generic_string();
+        return a.lexically_relative(root).generic_string() <
+               b.lexically_relative(root).generic_string();
     });
 
     std::ostringstream src;
@@ -83,16 +92,18 @@ int main(int argc, char** argv) {
         }
         src << "constexpr std::array<std::uint8_t, " << packed.size() << "> asset_" << i << " = {";
         for (size_t b = 0; b < packed.size(); ++b) {
-            if (b % 24 == 0) src << "\n   ";
+            if (b % 24 == 0)
+                src << "\n   ";
             src << ' ' << static_cast<unsigned>(packed[b]) << ',';
         }
         src << "\n};\n\n";
         const std::string path = "/" + files[i].lexically_relative(root).generic_string();
-        entries.push_back("    EmbeddedAsset{\"" + path + "\", asset_" + std::to_string(i) + ", \"" +
-                          content_type_for(files[i]) + "\"},");
+        entries.push_back("    EmbeddedAsset{\"" + path + "\", asset_" + std::to_string(i) +
+                          ", \"" + content_type_for(files[i]) + "\"},");
     }
     src << "constexpr std::array<EmbeddedAsset, " << entries.size() << "> all_assets = {\n";
-    for (const auto& e : entries) src << e << "\n";
+    for (const auto& e : entries)
+        src << e << "\n";
     src << "};\n\n}  // namespace\n\n"
         << "std::span<const EmbeddedAsset> embedded_assets() { return all_assets; }\n\n"
         << "}  // namespace vorlane::assets\n";

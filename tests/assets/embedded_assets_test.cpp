@@ -25,7 +25,8 @@ TEST(EmbeddedAssets, RoundTripTheBuildOutputByteForByte) {
     const fs::path dist = VORLANE_UI_DIST_DIR;
     std::set<std::string> on_disk;
     for (const auto& entry : fs::recursive_directory_iterator(dist)) {
-        if (entry.is_regular_file()) on_disk.insert("/" + entry.path().lexically_relative(dist).generic_string());
+        if (entry.is_regular_file())
+            on_disk.insert("/" + entry.path().lexically_relative(dist).generic_string());
     }
     std::set<std::string> embedded;
     for (const auto& asset : embedded_assets()) {

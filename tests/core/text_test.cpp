@@ -1,0 +1,48 @@
+#include "core/text.hpp"
+
+#include <gtest/gtest.h>
+
+using vorlane::core::to_valid_utf8;
+using vorlane::core::truncate_chars;
+
+TEST(TruncateChars, CutsByCharactersNotBytes) {
+    struct Case {
+        std::string text;
+        std::size_t limit;
+        std::string expected;
+    };
+    const std::string e_acute = "\xC3\xA9";
+    const Case cases[] = {
+        {"", 0, ""},
+        {"abc", 0, "..."},
+        {"abc", 3, "abc"},
+        {"abcd", 3, "abc..."},
+        {e_acute + e_acute + e_acute, 2, e_acute + e_acute + "..."},
+        {e_acute + e_acute, 2, e_acute + e_acute},
+        {"\xF0\x9F\x98\x80x", 1, "\xF0\x9F\x98\x80..."},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(truncate_chars(c.text, c.limit), c.expected) << c.text << " / " << c.limit;
+    }
+}
+
+TEST(TruncateChars, KeepsLimitCharactersAtTheRealLogLimit) {
+    const std::string exact(16000, 'x');
+    EXPECT_EQ(truncate_chars(exact, 16000), exact);
+    std::string wide;
+    for (int i = 0; i < 16001; ++i)
+        wide += "\xC3\xA9";
+    const auto cut = truncate_chars(wide, 16000);
+    EXPECT_EQ(cut.size(), 16000u * 2 + 3);
+    EXPECT_TRUE(cut.ends_with("\xC3\xA9..."));
+}
+
+TEST(ToValidUtf8, ReplacesOnlyInvalidSequences) {
+    EXPECT_EQ(to_valid_utf8("ok \xC3\xA9"), "ok \xC3\xA9");
+    EXPECT_EQ(to_valid_utf8("a\xFF"
+                            "b"),
+              "a\xEF\xBF\xBD"
+              "b");
+    EXPECT_EQ(to_valid_utf8("\xC3"), "\xEF\xBF\xBD");
+    EXPECT_EQ(to_valid_utf8("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
+}
