@@ -1,0 +1,237 @@
+#include "platform/child_process.hpp"
+
+#include "platform/group_registry.hpp"
+
+#include <fcntl.h>
+#include <linux/close_range.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+extern char** environ;
+
+namespace vorlane::platform {
+
+void GroupRegistry::kill_all() noexcept {
+    std::lock_guard lock(mutex_);
+    for (pid_t group : groups_) ::killpg(group, SIGKILL);
+}
+
+namespace {
+
+// What the child writes to the parent when a step before exec fails.
+struct ChildFailure {
+    int stage;
+    int error;
+};
+
+[[noreturn]] void report_and_exit(int report_fd, SpawnError::Stage stage, int error) {
+    ChildFailure failure{static_cast<int>(stage), error};
+    [[maybe_unused]] ssize_t ignored = ::write(report_fd, &failure, sizeof failure);
+    ::_exit(127);
+}
+
+// Points standard stream `target` at `source`; a descriptor that already is `target` only loses
+// its close-on-exec flag.
+bool redirect(int source, int target) {
+    if (source == target) return ::fcntl(target, F_SETFD, 0) == 0;
+    return ::dup2(source, target) == target;
+}
+
+// Only async-signal-safe calls from here to exec: another thread of the parent may hold any lock.
+[[noreturn]] void run_child(const char* program, char* const* argv, const char* folder,
+                            const int stdio[3], int report_fd, pid_t parent,
+                            const sigset_t& empty_mask) {
+    if (::setpgid(0, 0) != 0) report_and_exit(report_fd, SpawnError::Stage::Tie, errno);
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) {
+        report_and_exit(report_fd, SpawnError::Stage::Tie, errno);
+    }
+    // The parent may have died before the death signal was armed.
+    if (::getppid() != parent) ::_exit(127);
+
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    for (int sig = 1; sig < NSIG; ++sig) ::sigaction(sig, &dfl, nullptr);
+    ::sigprocmask(SIG_SETMASK, &empty_mask, nullptr);
+
+    for (int fd = 0; fd < 3; ++fd) {
+        if (!redirect(stdio[fd], fd)) report_and_exit(report_fd, SpawnError::Stage::Start, errno);
+    }
+    if (folder != nullptr && ::chdir(folder) != 0) {
+        report_and_exit(report_fd, SpawnError::Stage::Start, errno);
+    }
+    // Descriptors that others opened without O_CLOEXEC must not leak into the child either.
+    ::syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_CLOEXEC);
+    ::execve(program, argv, environ);
+    report_and_exit(report_fd, SpawnError::Stage::Start, errno);
+}
+
+struct Pipe {
+    UniqueFd read, write;
+};
+
+Result<Pipe, int> make_pipe() {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return fail(errno);
+    return Pipe{UniqueFd(fds[0]), UniqueFd(fds[1])};
+}
+
+}  // namespace
+
+void ignore_sigpipe() noexcept {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGPIPE, &ignore, nullptr);
+}
+
+Result<ChildProcess, SpawnError> spawn_child(const ChildSpec& spec,
+                                             std::shared_ptr<GroupRegistry> registry) {
+    auto start_error = [](int error) { return fail(SpawnError{SpawnError::Stage::Start, error}); };
+
+    // Everything the child needs is prepared before fork.
+    const std::string program = spec.program.string();
+    std::vector<std::string> argument_texts;
+    argument_texts.push_back(program);
+    argument_texts.insert(argument_texts.end(), spec.arguments.begin(), spec.arguments.end());
+    std::vector<char*> argv;
+    for (auto& text : argument_texts) argv.push_back(text.data());
+    argv.push_back(nullptr);
+    const std::string folder = spec.working_folder ? spec.working_folder->string() : std::string();
+    sigset_t empty_mask;
+    sigemptyset(&empty_mask);
+
+    UniqueFd null_device(::open("/dev/null", O_RDWR | O_CLOEXEC));
+    if (!null_device) return start_error(errno);
+    ChildProcess child;
+    UniqueFd child_ends[3];
+    const Stdio modes[3] = {spec.input, spec.output, spec.error};
+    UniqueFd* parent_ends[3] = {&child.input_, &child.output_, &child.error_};
+    for (int fd = 0; fd < 3; ++fd) {
+        if (modes[fd] == Stdio::Null) continue;
+        auto pipe = make_pipe();
+        if (!pipe) return start_error(pipe.error());
+        // The child reads its input and writes its output and error.
+        const bool child_reads = fd == 0;
+        child_ends[fd] = std::move(child_reads ? pipe->read : pipe->write);
+        *parent_ends[fd] = std::move(child_reads ? pipe->write : pipe->read);
+    }
+    int stdio[3];
+    for (int fd = 0; fd < 3; ++fd) stdio[fd] = child_ends[fd] ? child_ends[fd].get() : null_device.get();
+    auto report = make_pipe();
+    if (!report) return start_error(report.error());
+
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid < 0) return start_error(errno);
+    if (pid == 0) {
+        run_child(program.c_str(), argv.data(), folder.empty() ? nullptr : folder.c_str(), stdio,
+                  report->write.get(), parent, empty_mask);
+    }
+    // Also set from this side, so the group exists before anyone signals it.
+    ::setpgid(pid, pid);
+    report->write.reset();
+    for (auto& end : child_ends) end.reset();
+
+    ChildFailure failure{};
+    ssize_t got;
+    do {
+        got = ::read(report->read.get(), &failure, sizeof failure);
+    } while (got < 0 && errno == EINTR);
+    if (got == static_cast<ssize_t>(sizeof failure)) {
+        int ignored;
+        while (::waitpid(pid, &ignored, 0) < 0 && errno == EINTR) {
+        }
+        return fail(SpawnError{static_cast<SpawnError::Stage>(failure.stage), failure.error});
+    }
+
+    child.pid_ = pid;
+    child.exit_fd_.reset(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+    child.registry_ = std::move(registry);
+    if (child.registry_) child.registry_->add(pid);
+    return child;
+}
+
+ChildProcess::ChildProcess(ChildProcess&& other) noexcept
+    : pid_(std::exchange(other.pid_, -1)),
+      status_(std::move(other.status_)),
+      input_(std::move(other.input_)),
+      output_(std::move(other.output_)),
+      error_(std::move(other.error_)),
+      exit_fd_(std::move(other.exit_fd_)),
+      registry_(std::move(other.registry_)) {}
+
+ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
+    if (this != &other) {
+        destroy();
+        pid_ = std::exchange(other.pid_, -1);
+        status_ = std::move(other.status_);
+        input_ = std::move(other.input_);
+        output_ = std::move(other.output_);
+        error_ = std::move(other.error_);
+        exit_fd_ = std::move(other.exit_fd_);
+        registry_ = std::move(other.registry_);
+    }
+    return *this;
+}
+
+ChildProcess::~ChildProcess() { destroy(); }
+
+void ChildProcess::destroy() noexcept {
+    if (pid_ < 0) return;
+    input_.reset();
+    output_.reset();
+    error_.reset();
+    kill_group();
+    wait();
+    pid_ = -1;
+}
+
+void ChildProcess::kill_group() noexcept {
+    if (pid_ < 0 || status_) return;
+    ::killpg(pid_, SIGKILL);
+}
+
+std::optional<ExitStatus> ChildProcess::reap(bool block) noexcept {
+    if (pid_ < 0 || status_) return status_;
+    // Look without reaping first: while the leader is a zombie its group id cannot be reused, so
+    // whatever it left running in its group can still be killed safely.
+    siginfo_t info{};
+    int rc;
+    do {
+        rc = ::waitid(P_PID, pid_, &info, WEXITED | WNOWAIT | (block ? 0 : WNOHANG));
+    } while (rc < 0 && errno == EINTR);
+    if (rc < 0) {
+        status_ = ExitStatus{};  // not our child any more (reaped elsewhere): nothing to read
+        return status_;
+    }
+    if (info.si_pid == 0) return std::nullopt;
+    ::killpg(pid_, SIGKILL);
+    auto reap_now = [&] {
+        int wstatus = 0;
+        pid_t got;
+        do {
+            got = ::waitpid(pid_, &wstatus, 0);
+        } while (got < 0 && errno == EINTR);
+        ExitStatus status;
+        if (got == pid_ && WIFEXITED(wstatus)) status.code = WEXITSTATUS(wstatus);
+        if (got == pid_ && WIFSIGNALED(wstatus)) status.signal = WTERMSIG(wstatus);
+        status_ = status;
+        return true;
+    };
+    if (registry_) {
+        registry_->reap_locked(pid_, reap_now);
+    } else {
+        reap_now();
+    }
+    return status_;
+}
+
+std::optional<ExitStatus> ChildProcess::try_reap() noexcept { return reap(false); }
+
+ExitStatus ChildProcess::wait() noexcept { return *reap(true); }
+
+}  // namespace vorlane::platform

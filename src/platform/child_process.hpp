@@ -1,0 +1,102 @@
+#pragma once
+
+#include "core/result.hpp"
+#include "platform/unique_fd.hpp"
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vorlane::platform {
+
+class GroupRegistry;
+
+// Where one of the child's standard streams goes.
+enum class Stdio { Null, Pipe };
+
+// What to start. The child inherits the environment unchanged.
+struct ChildSpec {
+    std::filesystem::path program;
+    std::vector<std::string> arguments;  // argv[1..], each passed intact
+    std::optional<std::filesystem::path> working_folder;
+    Stdio input = Stdio::Null;
+    Stdio output = Stdio::Null;
+    Stdio error = Stdio::Pipe;
+};
+
+// Why a start failed: `Start` when the program could not be run (missing file, no access, bad
+// folder), `Tie` when it could not be put into its own process group with the parent-death signal.
+struct SpawnError {
+    enum class Stage { Start, Tie };
+    Stage stage = Stage::Start;
+    int error = 0;  // errno
+};
+
+// How a child ended: an exit code when it exited, the signal when one ended it.
+struct ExitStatus {
+    std::optional<int> code;
+    std::optional<int> signal;
+};
+
+// A started child that leads its own process group and receives SIGKILL when the thread that
+// started it ends. Releasing it kills the whole group and reaps the child. Used by one owner at a
+// time.
+class ChildProcess {
+  public:
+    ChildProcess(ChildProcess&&) noexcept;
+    ChildProcess& operator=(ChildProcess&&) noexcept;
+    ~ChildProcess();
+
+    pid_t pid() const noexcept { return pid_; }
+
+    // The pipe ends for the child's streams; empty for a stream that is not piped or was taken.
+    UniqueFd take_input() noexcept { return std::move(input_); }
+    UniqueFd take_output() noexcept { return std::move(output_); }
+    UniqueFd take_error() noexcept { return std::move(error_); }
+
+    // A descriptor that becomes readable when the child ends (pidfd), or -1 when the kernel has
+    // none; owned by the child object.
+    int exit_fd() const noexcept { return exit_fd_.get(); }
+
+    // Sends SIGKILL to the child's process group. Does nothing once the child has been reaped.
+    void kill_group() noexcept;
+
+    // The end, when the child has ended: kills what is left of its group and reaps it. Returns
+    // nothing while it runs. Once reaped, returns the same status again.
+    std::optional<ExitStatus> try_reap() noexcept;
+
+    // Blocks until the child ends, then as try_reap.
+    ExitStatus wait() noexcept;
+
+  private:
+    friend Result<ChildProcess, SpawnError> spawn_child(const ChildSpec&,
+                                                        std::shared_ptr<GroupRegistry>);
+    ChildProcess() = default;
+    std::optional<ExitStatus> reap(bool block) noexcept;
+    void destroy() noexcept;
+
+    pid_t pid_ = -1;
+    // Set once reaped: the pid may then be reused by another process, so nothing is sent to it.
+    std::optional<ExitStatus> status_;
+    UniqueFd input_, output_, error_, exit_fd_;
+    // The job that tracks this child's group, if any.
+    std::shared_ptr<GroupRegistry> registry_;
+};
+
+// Starts the child with fork and exec: its own process group, PR_SET_PDEATHSIG(SIGKILL) set before
+// exec, SIGPIPE and the signal mask reset to defaults, every descriptor but the three standard
+// streams closed at exec. Fails with the stage and errno of the step that failed; then nothing
+// keeps running. The parent-death signal follows the calling thread: call it from a thread that
+// outlives the child (a job's own thread, or a runtime worker thread).
+Result<ChildProcess, SpawnError> spawn_child(const ChildSpec& spec,
+                                             std::shared_ptr<GroupRegistry> registry = nullptr);
+
+// Makes writes to a closed pipe fail with EPIPE instead of ending the application. Called once at
+// start-up; children get the default back before exec.
+void ignore_sigpipe() noexcept;
+
+}  // namespace vorlane::platform
