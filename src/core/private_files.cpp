@@ -1,0 +1,98 @@
+#include "core/private_files.hpp"
+
+#include "platform/unique_fd.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+namespace vorlane::core {
+
+using platform::UniqueFd;
+
+namespace {
+
+std::error_code last_error() {
+    return {errno, std::system_category()};
+}
+
+// Writes all of `bytes`, going on after partial writes and interruptions.
+std::error_code write_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return last_error();
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return {};
+}
+
+}  // namespace
+
+std::error_code create_private_folders(const std::filesystem::path& folder) {
+    if (folder.empty())
+        return {};
+    // Walk up to the first existing ancestor, then create downwards.
+    std::vector<std::filesystem::path> missing;
+    std::filesystem::path current = folder;
+    while (!current.empty()) {
+        struct stat info {};
+        if (::stat(current.c_str(), &info) == 0) {
+            if (!S_ISDIR(info.st_mode))
+                return std::make_error_code(std::errc::not_a_directory);
+            break;
+        }
+        if (errno != ENOENT)
+            return last_error();
+        missing.push_back(current);
+        const auto parent = current.parent_path();
+        if (parent == current)
+            break;
+        current = parent;
+    }
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+        if (::mkdir(it->c_str(), 0700) != 0 && errno != EEXIST)
+            return last_error();
+    }
+    return {};
+}
+
+std::optional<std::uintmax_t> file_size_of(const std::filesystem::path& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return std::nullopt;
+    return static_cast<std::uintmax_t>(info.st_size);
+}
+
+std::error_code append_line(const std::filesystem::path& path, std::string_view line) {
+    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
+    if (!fd)
+        return last_error();
+    std::string record;
+    record.reserve(line.size() + 1);
+    record.append(line);
+    record.push_back('\n');
+    return write_all(fd.get(), record);
+}
+
+std::error_code write_file_flushed(const std::filesystem::path& path, std::string_view bytes) {
+    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    if (!fd)
+        return last_error();
+    if (auto error = write_all(fd.get(), bytes))
+        return error;
+    if (::fsync(fd.get()) != 0)
+        return last_error();
+    if (::close(fd.release()) != 0)
+        return last_error();
+    return {};
+}
+
+}  // namespace vorlane::core
