@@ -1,0 +1,30 @@
+#pragma once
+
+#include "core/result.hpp"
+#include "query/notice.hpp"
+#include "query/query_session.hpp"
+#include "query/result_types.hpp"
+#include "query/row_batcher.hpp"
+
+#include <boost/asio/awaitable.hpp>
+
+#include <cstdint>
+#include <string>
+
+namespace vorlane::query {
+
+// Runs `sql` unchanged with the simple query protocol in single-row mode and hands the sink, in
+// order: the column names of each row description, the data rows in batches (RowBatcher), and then
+// the queued notices that pass the notice rule. Returns the number of data rows received, or the
+// first failure (server error, lost connection); a failure discards the pending batch, but queued
+// notices are still sent. Has no time limit: a caller that wants to stop stops waiting, and a
+// cancelled wait ends the execution with a failure, leaving the connection mid-response.
+boost::asio::awaitable<Result<std::uint64_t, StatementError>> run_simple_query(
+    QuerySession& session, std::string sql, const ResultSink& sink);
+
+// run_simple_query gathered in memory: the last list of column names, every row of every result
+// and the notices shown. Fails with the statement's failure, dropping what was gathered.
+boost::asio::awaitable<Result<QueryResult, StatementError>> collect_query(QuerySession& session,
+                                                                          std::string sql);
+
+}  // namespace vorlane::query

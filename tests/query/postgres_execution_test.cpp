@@ -1,0 +1,201 @@
+// Statement execution against a real PostgreSQL server: the same code the engine gets, with a
+// server whose notices, errors and multi-statement responses are the genuine article.
+#include "query/query_session.hpp"
+#include "query/statement_execution.hpp"
+#include "support/event_recorder.hpp"
+#include "support/postgres_server.hpp"
+#include "support/run_async.hpp"
+
+#include <gtest/gtest.h>
+
+namespace vorlane::query {
+namespace {
+
+using testing::EventRecorder;
+using testing::PostgresServer;
+using testing::TestRuntime;
+using Events = std::vector<std::string>;
+
+class PostgresExecution : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        std::string why;
+        server_ = PostgresServer::start(why).release();
+        ASSERT_NE(server_, nullptr) << why;
+    }
+    static void TearDownTestSuite() {
+        delete server_;
+        server_ = nullptr;
+    }
+    void SetUp() override {
+        if (!server_)
+            GTEST_SKIP() << "no PostgreSQL server";
+    }
+
+    QuerySession open() {
+        auto session = runtime_.run(open_query_session(server_->port()));
+        EXPECT_TRUE(session) << (session ? "" : session.error().message);
+        return std::move(session).value();
+    }
+
+    Result<std::uint64_t, StatementError> execute(QuerySession& session, std::string sql,
+                                                  EventRecorder& recorder) {
+        const ResultSink sink = recorder.sink();
+        return runtime_.run(run_simple_query(session, std::move(sql), sink));
+    }
+
+    static PostgresServer* server_;
+    TestRuntime runtime_;
+};
+
+PostgresServer* PostgresExecution::server_ = nullptr;
+
+TEST_F(PostgresExecution, StreamsResultsInBatchesByRowsAndBytes) {
+    struct Case {
+        const char* sql;
+        Events events;
+        std::uint64_t rows;
+    };
+    const Case cases[] = {
+        {"SELECT g FROM generate_series(1, 1200) g",
+         {"columns g", "rows 500", "rows 500", "rows 200"},
+         1200},
+        {"SELECT repeat('x', 300000) AS big FROM generate_series(1, 3)",
+         {"columns big", "rows 2", "rows 1"},
+         3},
+        {"SELECT repeat('x', 600000) AS big", {"columns big", "rows 1"}, 1},
+        {"SELECT repeat('x', 524287) AS a, 'y' AS b FROM generate_series(1, 2)",
+         {"columns a,b", "rows 1", "rows 1"},
+         2},
+        {"SELECT 1 AS a WHERE false", {"columns a"}, 0},
+        {"CREATE TEMP TABLE t(a int); INSERT INTO t SELECT generate_series(1, 5)", {}, 0},
+        // A new row description does not send the pending rows first.
+        {"SELECT 1 AS a; SELECT 'x' AS b, 'y' AS c", {"columns a", "columns b,c", "rows 2"}, 2},
+    };
+    QuerySession session = open();
+    for (const auto& c : cases) {
+        EventRecorder recorder;
+        const auto outcome = execute(session, c.sql, recorder);
+        ASSERT_TRUE(outcome) << c.sql << ": " << outcome.error().message;
+        EXPECT_EQ(*outcome, c.rows) << c.sql;
+        EXPECT_EQ(recorder.events, c.events) << c.sql;
+    }
+}
+
+TEST_F(PostgresExecution, KeepsNullApartFromEmptyTextAndCopiesCellsExactly) {
+    QuerySession session = open();
+    EventRecorder recorder;
+    const auto outcome = execute(
+        session, "SELECT NULL::text AS n, ''::text AS e, 'ção ☃' AS u, E'a\\tb' AS t", recorder);
+    ASSERT_TRUE(outcome);
+    ASSERT_EQ(recorder.batches.size(), 1u);
+    const Row expected = {std::nullopt, std::string(), std::string("ção ☃"), std::string("a\tb")};
+    EXPECT_EQ(recorder.batches[0][0], expected);
+}
+
+TEST_F(PostgresExecution, ReportsServerErrorsAndKeepsTheConnectionUsable) {
+    QuerySession session = open();
+    {
+        EventRecorder recorder;
+        const auto outcome = execute(session, "SELEC 1", recorder);
+        ASSERT_FALSE(outcome);
+        EXPECT_EQ(outcome.error().severity, "ERROR");
+        EXPECT_EQ(outcome.error().code, "42601");
+        EXPECT_EQ(outcome.error().message, "syntax error at or near \"SELEC\"");
+        EXPECT_FALSE(outcome.error().connection_lost);
+        EXPECT_TRUE(recorder.events.empty());
+    }
+    {
+        // The error comes after 700 rows: the first full batch went out, the rest is dropped, and
+        // the statement after it in the same text never runs.
+        EventRecorder recorder;
+        const auto outcome = execute(session,
+                                     "SELECT CASE WHEN g > 700 THEN 1 / (g - g) ELSE g END AS v "
+                                     "FROM generate_series(1, 1000) g; SELECT 2 AS never",
+                                     recorder);
+        ASSERT_FALSE(outcome);
+        EXPECT_EQ(outcome.error().code, "22012");
+        EXPECT_EQ(recorder.events, (Events{"columns v", "rows 500"}));
+    }
+    EXPECT_FALSE(session.is_closed());
+    EventRecorder recorder;
+    EXPECT_TRUE(execute(session, "SELECT 1 AS ok", recorder));
+    EXPECT_EQ(recorder.events, (Events{"columns ok", "rows 1"}));
+}
+
+TEST_F(PostgresExecution, SendsNoticesAfterRowsThroughTheNoticeRule) {
+    QuerySession session = open();
+    EventRecorder recorder;
+    const auto outcome = execute(session,
+                                 "DO $$ BEGIN "
+                                 "RAISE NOTICE 'first' USING DETAIL = 'A'; "
+                                 "RAISE WARNING 'second' USING DETAIL = E'A\\n B', HINT = 'h'; "
+                                 "RAISE NOTICE 'third' USING DETAIL = E'A\\n B'; "
+                                 "RAISE NOTICE 'plain'; "
+                                 "END $$; SELECT 1 AS a",
+                                 recorder);
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(recorder.events,
+              (Events{"columns a", "rows 1", "notice NOTICE 00000 first [A]",
+                      "notice WARNING 01000 second [B]", "notice NOTICE 00000 plain"}));
+
+    // The remembered detail spans statements on one connection, and starts afresh on a new one.
+    EventRecorder again;
+    ASSERT_TRUE(
+        execute(session, "DO $$ BEGIN RAISE NOTICE 'x' USING DETAIL = E'A\\n B'; END $$", again));
+    EXPECT_TRUE(again.events.empty());
+    QuerySession fresh = open();
+    EventRecorder anew;
+    ASSERT_TRUE(
+        execute(fresh, "DO $$ BEGIN RAISE NOTICE 'x' USING DETAIL = E'A\\n B'; END $$", anew));
+    EXPECT_EQ(anew.events, (Events{"notice NOTICE 00000 x [A\n B]"}));
+}
+
+TEST_F(PostgresExecution, NoticesStillArriveWhenTheStatementFails) {
+    QuerySession session = open();
+    EventRecorder recorder;
+    const auto outcome = execute(
+        session, "DO $$ BEGIN RAISE NOTICE 'before'; RAISE EXCEPTION 'boom'; END $$", recorder);
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(outcome.error().message, "boom");
+    EXPECT_EQ(outcome.error().code, "P0001");
+    EXPECT_EQ(recorder.events, (Events{"notice NOTICE 00000 before"}));
+}
+
+TEST_F(PostgresExecution, ATerminatedBackendShowsAsClosedAndLosesItsConnection) {
+    QuerySession session = open();
+    EventRecorder recorder;
+    ASSERT_TRUE(execute(session, "SELECT 1 AS a", recorder));
+    EXPECT_FALSE(session.is_closed());
+    EXPECT_EQ(server_->query_value("SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity "
+                                   "WHERE application_name = 'vorlane-workbench'"),
+              "1");
+    // The server says why before it closes; both arrive without a statement being sent.
+    for (int i = 0; i < 100 && !session.is_closed(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(session.is_closed());
+    EventRecorder after;
+    const auto outcome = execute(session, "SELECT 1", after);
+    ASSERT_FALSE(outcome);
+    EXPECT_TRUE(outcome.error().connection_lost);
+    EXPECT_FALSE(outcome.error().severity.has_value());
+}
+
+TEST_F(PostgresExecution, CollectQueryKeepsTheLastColumnsAndEveryRow) {
+    QuerySession session = open();
+    const auto collected = runtime_.run(collect_query(
+        session, "DO $$ BEGIN RAISE NOTICE 'n'; END $$; SELECT 1 AS a; SELECT 2 AS b, NULL AS c"));
+    ASSERT_TRUE(collected);
+    EXPECT_EQ(collected->columns, (std::vector<std::string>{"b", "c"}));
+    EXPECT_EQ(collected->rows,
+              (std::vector<Row>{{std::string("1")}, {std::string("2"), std::nullopt}}));
+    ASSERT_EQ(collected->notices.size(), 1u);
+    EXPECT_EQ(collected->notices[0].message, "n");
+
+    const auto failed = runtime_.run(collect_query(session, "SELECT * FROM missing_table"));
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().code, "42P01");
+}
+
+}  // namespace
+}  // namespace vorlane::query

@@ -1,0 +1,159 @@
+#include "postgres_server.hpp"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <libpq-fe.h>
+#include <netinet/in.h>
+#include <pwd.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+namespace vorlane::query::testing {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kBinDir = "/usr/lib/postgresql/15/bin/";
+
+// A loopback port nobody listens on right now (the server may still lose a race for it; start()
+// then tries again).
+std::uint16_t free_port() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    socklen_t length = sizeof address;
+    std::uint16_t port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    ::close(fd);
+    return port;
+}
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> as_postgres(std::vector<std::string> argv) {
+    argv.insert(argv.begin(), {"runuser", "-u", "postgres", "--"});
+    return argv;
+}
+
+std::string connection_string(std::uint16_t port, const char* database) {
+    return "host=127.0.0.1 port=" + std::to_string(port) + " user=vorlane dbname=" + database +
+           " sslmode=disable gssencmode=disable";
+}
+
+}  // namespace
+
+int run_program(const std::vector<std::string>& argv, const fs::path& log) {
+    const pid_t child = ::fork();
+    if (child < 0)
+        return -1;
+    if (child == 0) {
+        const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        if (out >= 0) {
+            ::dup2(out, 1);
+            ::dup2(out, 2);
+        }
+        std::vector<char*> args;
+        for (const auto& arg : argv)
+            args.push_back(const_cast<char*>(arg.c_str()));
+        args.push_back(nullptr);
+        ::execvp(args[0], args.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) < 0 || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+std::unique_ptr<PostgresServer> PostgresServer::start(std::string& why) {
+    char pattern[] = "/tmp/vorlane-pg-XXXXXX";
+    if (!::mkdtemp(pattern)) {
+        why = "mkdtemp failed";
+        return nullptr;
+    }
+    const fs::path folder = pattern;
+    const passwd* postgres = ::getpwnam("postgres");
+    if (!postgres || ::chown(folder.c_str(), postgres->pw_uid, postgres->pw_gid) != 0) {
+        why = "no postgres user to own " + folder.string();
+        fs::remove_all(folder);
+        return nullptr;
+    }
+    const fs::path log = folder / "setup.log";
+    const fs::path data = folder / "data";
+    if (run_program(as_postgres({std::string(kBinDir) + "initdb", "-D", data, "-U", "vorlane",
+                                 "--auth=trust", "-E", "UTF8", "--locale=C.UTF-8", "-N"}),
+                    log) != 0) {
+        why = "initdb failed: " + read_file(log);
+        fs::remove_all(folder);
+        return nullptr;
+    }
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const std::uint16_t port = free_port();
+        const std::string options = "-p " + std::to_string(port) +
+                                    " -c listen_addresses=127.0.0.1 -k " + folder.string() +
+                                    " -c fsync=off -c max_connections=40 -c shared_buffers=16MB";
+        if (run_program(
+                as_postgres({std::string(kBinDir) + "pg_ctl", "-D", data, "-l",
+                             folder / "server.log", "-w", "-t", "30", "-o", options, "start"}),
+                log) != 0)
+            continue;
+        std::unique_ptr<PostgresServer> server(new PostgresServer(folder, port));
+        const std::string created = server->query_value("CREATE DATABASE vorlane");
+        PGconn* check = PQconnectdb(connection_string(port, "vorlane").c_str());
+        const bool ready = PQstatus(check) == CONNECTION_OK;
+        PQfinish(check);
+        if (ready)
+            return server;
+        why = "database vorlane not usable: " + created;
+        return nullptr;
+    }
+    why = "the server did not start: " + read_file(log) + read_file(folder / "server.log");
+    fs::remove_all(folder);
+    return nullptr;
+}
+
+PostgresServer::~PostgresServer() {
+    run_program(as_postgres({std::string(kBinDir) + "pg_ctl", "-D", folder_ / "data", "-m",
+                             "immediate", "-w", "stop"}),
+                "/dev/null");
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+}
+
+std::string PostgresServer::query_value(const std::string& sql) const {
+    // CREATE DATABASE must run outside the database it makes.
+    const char* database = sql.starts_with("CREATE DATABASE") ? "postgres" : "vorlane";
+    PGconn* conn = PQconnectdb(connection_string(port_, database).c_str());
+    std::string value;
+    if (PQstatus(conn) != CONNECTION_OK) {
+        value = std::string("error: ") + PQerrorMessage(conn);
+    } else {
+        PGresult* result = PQexec(conn, sql.c_str());
+        const auto status = PQresultStatus(result);
+        if (status == PGRES_FATAL_ERROR)
+            value = std::string("error: ") + PQresultErrorMessage(result);
+        else if (status == PGRES_TUPLES_OK && PQntuples(result) > 0 && PQnfields(result) > 0)
+            value = PQgetvalue(result, 0, 0);
+        PQclear(result);
+    }
+    PQfinish(conn);
+    return value;
+}
+
+}  // namespace vorlane::query::testing

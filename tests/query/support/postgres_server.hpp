@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vorlane::query::testing {
+
+// A throw-away PostgreSQL 15 cluster for tests and benchmarks: created with initdb in a temporary
+// folder owned by the `postgres` user (the server refuses to run as root), trust authentication,
+// listening on a free loopback port, with role and database `vorlane`. Stopped and deleted when
+// the object goes.
+class PostgresServer {
+  public:
+    // The running server, or nullptr with `why` filled in when the cluster could not be made.
+    static std::unique_ptr<PostgresServer> start(std::string& why);
+
+    ~PostgresServer();
+    PostgresServer(const PostgresServer&) = delete;
+    PostgresServer& operator=(const PostgresServer&) = delete;
+
+    std::uint16_t port() const { return port_; }
+
+    // Runs `sql` on a connection of its own (as `vorlane`, database `vorlane`); returns the first
+    // cell of the first row, or "" when there is none. Errors become `error:` and libpq's text.
+    std::string query_value(const std::string& sql) const;
+
+  private:
+    PostgresServer(std::filesystem::path folder, std::uint16_t port)
+        : folder_(std::move(folder)), port_(port) {}
+
+    std::filesystem::path folder_;
+    std::uint16_t port_;
+};
+
+// Runs a program with its arguments (no shell), standard output and error to `log`, and waits.
+// Returns its exit code, or -1 when it could not be started or was killed.
+int run_program(const std::vector<std::string>& argv, const std::filesystem::path& log);
+
+}  // namespace vorlane::query::testing

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+
+#include <exception>
+#include <future>
+#include <thread>
+#include <vector>
+
+namespace vorlane::query::testing {
+
+// An io_context run by a few worker threads, like the application's runtime.
+class TestRuntime {
+  public:
+    explicit TestRuntime(int threads = 3) : work_(context_.get_executor()) {
+        for (int i = 0; i < threads; ++i)
+            threads_.emplace_back([this] { context_.run(); });
+    }
+    ~TestRuntime() {
+        work_.reset();
+        context_.stop();
+        for (auto& thread : threads_)
+            thread.join();
+    }
+
+    boost::asio::io_context& context() { return context_; }
+
+    // Runs the awaitable on the runtime and waits for its result on the calling thread.
+    template <typename T>
+    T run(boost::asio::awaitable<T> work) {
+        // Our results have no default value, which co_spawn's own value passing needs.
+        std::promise<T> promise;
+        auto future = promise.get_future();
+        boost::asio::co_spawn(
+            context_,
+            [&]() -> boost::asio::awaitable<void> { promise.set_value(co_await std::move(work)); },
+            [&](std::exception_ptr error) {
+                if (error)
+                    promise.set_exception(error);
+            });
+        return future.get();
+    }
+
+  private:
+    boost::asio::io_context context_;
+    boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work_;
+    std::vector<std::thread> threads_;
+};
+
+}  // namespace vorlane::query::testing
