@@ -1,13 +1,6 @@
-import { StrictMode } from "react";
-import { createRoot } from "react-dom/client";
 import "./index.css";
-import { App } from "./App";
+import { createBackendClient } from "./backend/client";
+import { createWebkitBridge } from "./backend/transport";
+import { startApp } from "./boot";
 
-const root = document.getElementById("root");
-if (root) {
-  createRoot(root).render(
-    <StrictMode>
-      <App />
-    </StrictMode>,
-  );
-}
+startApp(createBackendClient(createWebkitBridge()));
