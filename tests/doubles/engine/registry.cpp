@@ -1,0 +1,316 @@
+#include "registry.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "log.hpp"
+
+namespace vorlane::double_engine {
+
+namespace {
+
+StatementError not_found(std::string message) {
+    return StatementError{"42704", std::move(message), std::nullopt};
+}
+
+std::string join(const std::vector<std::string>& parts, const char* separator) {
+    std::string joined;
+    for (const std::string& part : parts) {
+        if (!joined.empty()) {
+            joined += separator;
+        }
+        joined += part;
+    }
+    return joined;
+}
+
+std::optional<std::map<std::string, std::string>> read_state(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        return std::nullopt;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    try {
+        return nlohmann::json::parse(text.str()).get<std::map<std::string, std::string>>();
+    } catch (const nlohmann::json::exception& error) {
+        log_line("ignoring the registry state " + file.string() + ": " + error.what());
+        return std::nullopt;
+    }
+}
+
+// Writes `text` to a temporary file beside `target` and renames it over the target, so a reader
+// never sees a torn file. Returns an error text on failure.
+std::optional<std::string> write_whole(const std::filesystem::path& target,
+                                       const std::string& text) {
+    std::error_code error;
+    std::filesystem::create_directories(target.parent_path(), error);
+    if (error) {
+        return error.message();
+    }
+    std::filesystem::permissions(target.parent_path(), std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace, error);
+    const std::string temporary = target.string() + ".tmp";
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return std::strerror(errno);
+    }
+    const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    const bool flushed = ::fsync(fd) == 0;
+    ::close(fd);
+    if (!written || !flushed || ::rename(temporary.c_str(), target.c_str()) != 0) {
+        const std::string cause = std::strerror(errno);
+        ::unlink(temporary.c_str());
+        return cause;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+Registry::Registry(RegistryFixture fixture, std::filesystem::path state_file)
+    : fixture_(std::move(fixture)), state_file_(std::move(state_file)) {
+    if (auto saved = read_state(state_file_)) {
+        installed_ = std::move(*saved);
+    } else {
+        installed_ = fixture_.installed;
+    }
+}
+
+StatementAnswer Registry::show_providers() const {
+    ResultSet result{{"name", "version"}, {}, ""};
+    for (const auto& [name, version] : installed_) {
+        result.rows.push_back({name, version});
+    }
+    return result;
+}
+
+std::variant<const std::vector<ServiceInfo>*, StatementError> Registry::installed_services(
+    const std::string& provider) const {
+    const auto found = fixture_.providers.find(provider);
+    if (!installed_.contains(provider) || found == fixture_.providers.end()) {
+        return not_found("provider \"" + provider + "\" is not installed");
+    }
+    return &found->second;
+}
+
+std::variant<const ServiceInfo*, StatementError> Registry::find_service(
+    const std::string& provider, const std::string& service) const {
+    auto services = installed_services(provider);
+    if (auto* error = std::get_if<StatementError>(&services)) {
+        return *error;
+    }
+    for (const ServiceInfo& candidate : *std::get<0>(services)) {
+        if (candidate.name == service) {
+            return &candidate;
+        }
+    }
+    return not_found("service \"" + service + "\" not found in provider \"" + provider + "\"");
+}
+
+std::variant<const ResourceInfo*, StatementError> Registry::find_resource(
+    const std::string& provider, const std::string& service, const std::string& resource) const {
+    auto found = find_service(provider, service);
+    if (auto* error = std::get_if<StatementError>(&found)) {
+        return *error;
+    }
+    for (const ResourceInfo& candidate : std::get<0>(found)->resources) {
+        if (candidate.name == resource) {
+            return &candidate;
+        }
+    }
+    return not_found("resource \"" + resource + "\" not found in \"" + provider + "\".\"" +
+                     service + "\"");
+}
+
+StatementAnswer Registry::show_services(const std::string& provider, bool extended) const {
+    auto services = installed_services(provider);
+    if (auto* error = std::get_if<StatementError>(&services)) {
+        return *error;
+    }
+    ResultSet result{{"id", "name", "title"}, {}, ""};
+    if (extended) {
+        result.columns.push_back("description");
+    }
+    for (const ServiceInfo& service : *std::get<0>(services)) {
+        std::vector<Cell> row{service.id, service.name, service.title};
+        if (extended) {
+            row.push_back(service.description);
+        }
+        result.rows.push_back(std::move(row));
+    }
+    return result;
+}
+
+StatementAnswer Registry::show_resources(const std::string& provider, const std::string& service,
+                                         bool extended) const {
+    auto found = find_service(provider, service);
+    if (auto* error = std::get_if<StatementError>(&found)) {
+        return *error;
+    }
+    ResultSet result{{"name", "id"}, {}, ""};
+    if (extended) {
+        result.columns.push_back("description");
+    }
+    for (const ResourceInfo& resource : std::get<0>(found)->resources) {
+        std::vector<Cell> row{resource.name, resource.id};
+        if (extended) {
+            row.push_back(resource.description);
+        }
+        result.rows.push_back(std::move(row));
+    }
+    return result;
+}
+
+StatementAnswer Registry::show_methods(const std::string& provider, const std::string& service,
+                                       const std::string& resource, bool extended) const {
+    auto found = find_resource(provider, service, resource);
+    if (auto* error = std::get_if<StatementError>(&found)) {
+        return *error;
+    }
+    ResultSet result{{"MethodName", "RequiredParams", "SQLVerb"}, {}, ""};
+    if (extended) {
+        result.columns.push_back("description");
+    }
+    for (const MethodInfo& method : std::get<0>(found)->methods) {
+        std::vector<Cell> row{method.name, join(method.required, ", "), method.verb};
+        if (extended) {
+            row.push_back(method.description);
+        }
+        result.rows.push_back(std::move(row));
+    }
+    return result;
+}
+
+StatementAnswer Registry::describe_resource(const std::string& provider, const std::string& service,
+                                            const std::string& resource, bool extended) const {
+    auto found = find_resource(provider, service, resource);
+    if (auto* error = std::get_if<StatementError>(&found)) {
+        return *error;
+    }
+    ResultSet result{{"name", "type"}, {}, ""};
+    if (extended) {
+        result.columns.push_back("description");
+    }
+    for (const FieldInfo& field : std::get<0>(found)->fields) {
+        std::vector<Cell> row{field.name, field.type};
+        if (extended) {
+            row.push_back(field.description);
+        }
+        result.rows.push_back(std::move(row));
+    }
+    return result;
+}
+
+StatementAnswer Registry::describe_method(const std::string& provider, const std::string& service,
+                                          const std::string& resource, const std::string& method,
+                                          bool extended) const {
+    auto found = find_resource(provider, service, resource);
+    if (auto* error = std::get_if<StatementError>(&found)) {
+        return *error;
+    }
+    const ResourceInfo& info = *std::get<0>(found);
+    const auto chosen = std::find_if(info.methods.begin(), info.methods.end(),
+                                     [&](const MethodInfo& m) { return m.name == method; });
+    if (chosen == info.methods.end()) {
+        return not_found("method \"" + method + "\" not found in \"" + provider + "\".\"" +
+                         service + "\".\"" + resource + "\"");
+    }
+    ResultSet result{{"name", "param_type", "type", "shape"}, {}, ""};
+    if (extended) {
+        result.columns.push_back("description");
+    }
+    auto add = [&](const std::string& name, const char* param_type, const std::string& type,
+                   const std::string& description) {
+        std::vector<Cell> row{name, std::string(param_type), type, std::string("scalar")};
+        if (extended) {
+            row.push_back(description);
+        }
+        result.rows.push_back(std::move(row));
+    };
+    for (const std::string& name : chosen->required) {
+        add(name, "required", "string", "Required by " + chosen->name + ".");
+    }
+    for (const std::string& name : chosen->optional) {
+        add(name, "optional", "string", "Optional for " + chosen->name + ".");
+    }
+    if (chosen->verb == "SELECT") {
+        for (const FieldInfo& field : info.fields) {
+            add(field.name, "response", field.type, field.description);
+        }
+    }
+    return result;
+}
+
+StatementAnswer Registry::list_remote(const std::optional<std::string>& provider) const {
+    ResultSet result{{"provider", "version"}, {}, ""};
+    for (const RemoteProvider& remote : fixture_.remote) {
+        if (!provider) {
+            result.rows.push_back(
+                {remote.name, remote.versions.empty() ? Cell{} : Cell{remote.versions.back()}});
+        } else if (remote.name == *provider) {
+            for (const std::string& version : remote.versions) {
+                result.rows.push_back({remote.name, version});
+            }
+            return result;
+        }
+    }
+    if (provider) {
+        return not_found("provider \"" + *provider + "\" is not in the registry");
+    }
+    return result;
+}
+
+StatementAnswer Registry::pull(const std::string& provider,
+                               const std::optional<std::string>& version) {
+    const auto remote = std::find_if(fixture_.remote.begin(), fixture_.remote.end(),
+                                     [&](const RemoteProvider& r) { return r.name == provider; });
+    if (remote == fixture_.remote.end() || remote->versions.empty()) {
+        return not_found("provider \"" + provider + "\" is not in the registry");
+    }
+    const std::string chosen = version.value_or(remote->versions.back());
+    if (std::find(remote->versions.begin(), remote->versions.end(), chosen) ==
+        remote->versions.end()) {
+        return not_found("provider \"" + provider + "\" has no version \"" + chosen +
+                         "\" in the registry");
+    }
+    std::string message = provider + " " + chosen + " installed.";
+    const auto current = installed_.find(provider);
+    if (current != installed_.end() && current->second == chosen) {
+        message = provider + " " + chosen + " is already installed.";
+    }
+    const auto previous = installed_;
+    installed_[provider] = chosen;
+    if (auto failure = save_installed()) {
+        installed_ = previous;
+        return StatementError{"58030", "could not save the registry state: " + *failure,
+                              std::nullopt};
+    }
+    return ResultSet{{"provider", "version", "message"}, {{provider, chosen, message}}, ""};
+}
+
+std::vector<std::string> Registry::all_resource_paths() const {
+    std::vector<std::string> paths;
+    for (const auto& [provider, services] : fixture_.providers) {
+        for (const ServiceInfo& service : services) {
+            for (const ResourceInfo& resource : service.resources) {
+                paths.push_back(provider + "." + service.name + "." + resource.name);
+            }
+        }
+    }
+    return paths;
+}
+
+std::optional<std::string> Registry::save_installed() const {
+    return write_whole(state_file_, nlohmann::json(installed_).dump(2) + "\n");
+}
+
+}  // namespace vorlane::double_engine

@@ -1,0 +1,290 @@
+#include "session.hpp"
+
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <random>
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/read.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/write.hpp>
+
+#include "log.hpp"
+#include "statement_text.hpp"
+
+namespace vorlane::double_engine {
+
+namespace asio = boost::asio;
+using asio::awaitable;
+
+namespace {
+
+constexpr auto kAsTuple = asio::as_tuple(asio::use_awaitable);
+// Output is written out once this much has gathered, so large results stream.
+constexpr std::size_t kFlushThreshold = 256 * 1024;
+// How often a waiting statement looks for a cancel or a client that has left.
+constexpr std::chrono::milliseconds kWaitSlice{20};
+
+std::int32_t random_secret() {
+    std::random_device device;
+    return static_cast<std::int32_t>(device());
+}
+
+}  // namespace
+
+awaitable<void> serve_connection(asio::ip::tcp::socket socket, ServerContext& context, int id) {
+    Session session(std::move(socket), context, id);
+    co_await session.run();
+}
+
+Session::Session(asio::ip::tcp::socket socket, ServerContext& context, int id)
+    : socket_(std::move(socket)),
+      context_(context),
+      id_(id),
+      cancel_requested_(std::make_shared<bool>(false)) {}
+
+Session::~Session() {
+    if (registered_for_cancel_) {
+        context_.cancels.remove(id_);
+    }
+}
+
+awaitable<void> Session::run() {
+    log_line("connection " + std::to_string(id_) + " opened");
+    const bool started = co_await start_up();
+    if (started) {
+        co_await serve_messages();
+    }
+    close();
+    log_line("connection " + std::to_string(id_) + " closed");
+}
+
+awaitable<bool> Session::read_exact(char* data, std::size_t size) {
+    const auto [error, read] =
+        co_await asio::async_read(socket_, asio::buffer(data, size), kAsTuple);
+    co_return !error && read == size;
+}
+
+awaitable<bool> Session::flush() {
+    if (out_.empty()) {
+        co_return socket_.is_open();
+    }
+    const auto [error, written] = co_await asio::async_write(socket_, asio::buffer(out_), kAsTuple);
+    out_.clear();
+    co_return !error;
+}
+
+awaitable<Session::Outcome> Session::stream_pause() {
+    if (out_.size() >= kFlushThreshold) {
+        const bool written = co_await flush();
+        if (!written) {
+            co_return Outcome::Closed;
+        }
+    }
+    if (*cancel_requested_) {
+        send_error("57014", "canceling statement due to user request");
+        co_return Outcome::Failed;
+    }
+    co_return Outcome::Completed;
+}
+
+awaitable<Session::Outcome> Session::wait(std::optional<std::chrono::milliseconds> duration) {
+    const bool written = co_await flush();
+    if (!written) {
+        co_return Outcome::Closed;
+    }
+    const auto deadline = duration ? std::chrono::steady_clock::now() + *duration
+                                   : std::chrono::steady_clock::time_point::max();
+    asio::steady_timer timer(socket_.get_executor());
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (*cancel_requested_) {
+            send_error("57014", "canceling statement due to user request");
+            co_return Outcome::Failed;
+        }
+        if (peer_gone()) {
+            co_return Outcome::Closed;
+        }
+        const auto left = deadline - std::chrono::steady_clock::now();
+        timer.expires_after(left < kWaitSlice ? left : kWaitSlice);
+        co_await timer.async_wait(kAsTuple);
+    }
+    co_return Outcome::Completed;
+}
+
+bool Session::peer_gone() const {
+    char byte = 0;
+    const ssize_t got = ::recv(const_cast<asio::ip::tcp::socket&>(socket_).native_handle(), &byte,
+                               1, MSG_PEEK | MSG_DONTWAIT);
+    if (got == 0) {
+        return true;
+    }
+    return got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR;
+}
+
+void Session::close() {
+    boost::system::error_code ignored;
+    socket_.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+    socket_.close(ignored);
+}
+
+void Session::send_error(const std::string& code, const std::string& message,
+                         const std::optional<std::string>& detail) {
+    pg::MessageWriter(out_).error({"ERROR", code, message, detail});
+}
+
+awaitable<bool> Session::start_up() {
+    // At most one SSL and one GSS request may come before the StartupMessage.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        char length_bytes[4];
+        const bool got_length = co_await read_exact(length_bytes, sizeof length_bytes);
+        if (!got_length) {
+            co_return false;
+        }
+        const std::int32_t length = pg::read_int32(length_bytes);
+        if (length < 8 || static_cast<std::size_t>(length) > pg::kMaxStartupLength) {
+            pg::MessageWriter(out_).error({"FATAL", "08P01", "invalid startup packet length", {}});
+            co_await flush();
+            co_return false;
+        }
+        std::string body(static_cast<std::size_t>(length) - 4, '\0');
+        const bool got_body = co_await read_exact(body.data(), body.size());
+        if (!got_body) {
+            co_return false;
+        }
+        const std::int32_t code = pg::read_int32(body.data());
+        if (code == pg::kSslRequest || code == pg::kGssEncRequest) {
+            out_.push_back('N');  // plain TCP only
+            const bool written = co_await flush();
+            if (!written) {
+                co_return false;
+            }
+            continue;
+        }
+        if (code == pg::kCancelRequest) {
+            if (body.size() == 12) {
+                const bool found = context_.cancels.cancel(pg::read_int32(body.data() + 4),
+                                                           pg::read_int32(body.data() + 8));
+                log_line(found ? "cancel request honoured" : "cancel request for no statement");
+            }
+            co_return false;
+        }
+        if (code != pg::kProtocol3) {
+            pg::MessageWriter(out_).error(
+                {"FATAL", "0A000", "unsupported frontend protocol " + std::to_string(code), {}});
+            co_await flush();
+            co_return false;
+        }
+        const bool accepted = accept_startup(body.substr(4));
+        const bool written = co_await flush();
+        co_return written&& accepted;
+    }
+    co_return false;
+}
+
+bool Session::accept_startup(const std::string& body) {
+    pg::MessageWriter writer(out_);
+    const auto parameters = pg::parse_startup_parameters(body);
+    if (!parameters) {
+        writer.error({"FATAL", "08P01", "invalid startup packet layout", {}});
+        return false;
+    }
+    const auto user = parameters->find("user");
+    if (user == parameters->end() || user->second != "vorlane") {
+        const std::string name = user == parameters->end() ? "" : user->second;
+        writer.error({"FATAL", "28000", "role \"" + name + "\" does not exist", {}});
+        return false;
+    }
+    const auto database = parameters->find("database");
+    const std::string database_name = database == parameters->end() ? "vorlane" : database->second;
+    if (database_name != "vorlane") {
+        writer.error({"FATAL", "3D000", "database \"" + database_name + "\" does not exist", {}});
+        return false;
+    }
+    const std::int32_t secret = random_secret();
+    context_.cancels.add(id_, secret, cancel_requested_);
+    registered_for_cancel_ = true;
+
+    writer.authentication_ok();
+    const auto application = parameters->find("application_name");
+    writer.parameter_status("application_name",
+                            application == parameters->end() ? "" : application->second);
+    writer.parameter_status("client_encoding", "UTF8");
+    writer.parameter_status("DateStyle", "ISO, MDY");
+    writer.parameter_status("integer_datetimes", "on");
+    writer.parameter_status("is_superuser", "off");
+    writer.parameter_status("server_encoding", "UTF8");
+    writer.parameter_status("server_version", "15.0");
+    writer.parameter_status("session_authorization", "vorlane");
+    writer.parameter_status("standard_conforming_strings", "on");
+    writer.parameter_status("TimeZone", "UTC");
+    writer.backend_key_data(id_, secret);
+    writer.ready_for_query('I');
+    return true;
+}
+
+awaitable<void> Session::serve_messages() {
+    // After an extended-protocol message everything up to the next Sync is skipped.
+    bool skipping_to_sync = false;
+    while (true) {
+        char header[5];
+        const bool got_header = co_await read_exact(header, sizeof header);
+        if (!got_header) {
+            co_return;
+        }
+        const char type = header[0];
+        const std::int32_t length = pg::read_int32(header + 1);
+        if (length < 4 || static_cast<std::size_t>(length) - 4 > pg::kMaxMessageLength) {
+            pg::MessageWriter(out_).error({"FATAL", "08P01", "invalid message length", {}});
+            co_await flush();
+            co_return;
+        }
+        std::string body(static_cast<std::size_t>(length) - 4, '\0');
+        const bool got_body = co_await read_exact(body.data(), body.size());
+        if (!got_body) {
+            co_return;
+        }
+        if (type == 'X') {
+            co_return;
+        }
+        if (type == 'S' && skipping_to_sync) {
+            skipping_to_sync = false;
+            pg::MessageWriter(out_).ready_for_query(context_.database.in_transaction() ? 'T' : 'I');
+        } else if (type == 'Q' && !skipping_to_sync) {
+            const bool open = co_await run_query(body.substr(0, body.find('\0')));
+            if (!open) {
+                co_return;
+            }
+        } else if (!skipping_to_sync) {
+            send_error("0A000", "only the simple query protocol is supported");
+            skipping_to_sync = true;
+        }
+        const bool written = co_await flush();
+        if (!written) {
+            co_return;
+        }
+    }
+}
+
+awaitable<bool> Session::run_query(const std::string& text) {
+    *cancel_requested_ = false;
+    const auto statements = split_statements(text);
+    if (statements.empty()) {
+        pg::MessageWriter(out_).empty_query_response();
+    }
+    for (const std::string& statement : statements) {
+        const Outcome outcome = co_await run_statement(statement);
+        if (outcome == Outcome::Closed) {
+            co_return false;
+        }
+        if (outcome == Outcome::Failed) {
+            break;
+        }
+    }
+    *cancel_requested_ = false;
+    pg::MessageWriter(out_).ready_for_query(context_.database.in_transaction() ? 'T' : 'I');
+    co_return true;
+}
+
+}  // namespace vorlane::double_engine
