@@ -1,0 +1,173 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "core/app_log.hpp"
+#include "core/ipc_error.hpp"
+#include "core/result.hpp"
+#include "query/notice.hpp"
+
+// What the commands need of the backend's services. The application builds one `AppServices`
+// over the real engine handle, settings store and logs; tests build one over fakes. Operations
+// that wait (restart, run, query_once) block the calling command's thread until they are done.
+namespace vorlane::ipc {
+
+using IpcError = core::IpcError;
+using Cell = std::optional<std::string>;
+using Row = std::vector<Cell>;
+
+// The events of one statement run, in the order the run produces them.
+struct StatementStarted {
+    std::uint64_t index;
+    std::uint64_t total;
+    std::string sql;
+};
+struct ColumnsEvent {
+    std::uint64_t index;
+    std::vector<std::string> columns;
+};
+struct RowsEvent {
+    std::uint64_t index;
+    std::vector<Row> rows;
+};
+struct NoticeEvent {
+    std::uint64_t index;
+    query::Notice notice;
+};
+struct EngineLogEvent {
+    std::uint64_t index;
+    std::vector<std::string> lines;
+};
+struct StatementFinished {
+    std::uint64_t index;
+    std::uint64_t row_count;
+    std::uint64_t elapsed_ms;
+};
+struct StatementFailed {
+    std::uint64_t index;
+    query::StatementError error;
+    std::uint64_t elapsed_ms;
+};
+using QueryEvent = std::variant<StatementStarted, ColumnsEvent, RowsEvent, NoticeEvent,
+                                EngineLogEvent, StatementFinished, StatementFailed>;
+
+struct RunSummary {
+    std::uint64_t statements = 0;
+    std::uint64_t completed = 0;
+    bool failed = false;
+    bool abandoned = false;
+    std::uint64_t elapsed_ms = 0;
+};
+
+// The whole result of one statement run on its own connection.
+struct QueryResult {
+    std::vector<std::string> columns;
+    std::vector<Row> rows;
+};
+
+// The local engine, as the commands reach it.
+class EngineAccess {
+  public:
+    virtual ~EngineAccess() = default;
+    // The current status as its compact JSON text.
+    virtual std::string status_json() = 0;
+    // Restarts the engine and waits; the status it ended with, as compact JSON text.
+    virtual std::string restart_json() = 0;
+    // Runs `sql` and waits; `sink` receives every event, in order, before this returns. Fails with
+    // EngineNotRunning or Busy when the run cannot start.
+    virtual Result<RunSummary, IpcError> run(const std::string& run_id, const std::string& sql,
+                                             std::function<void(const QueryEvent&)> sink) = 0;
+    // Signals the run registered under `run_id`; false when there is none.
+    virtual bool abandon(const std::string& run_id) = 0;
+    // One statement on a connection of its own; fails with EngineNotRunning or Query.
+    virtual Result<QueryResult, IpcError> query_once(const std::string& sql) = 0;
+};
+
+// The three settings the engine start reads; absent is nothing.
+struct EnginePaths {
+    std::optional<std::string> engine_path;
+    std::optional<std::string> env_file;
+    std::optional<std::string> approot;
+    friend bool operator==(const EnginePaths&, const EnginePaths&) = default;
+};
+
+struct SavedSettings {
+    EnginePaths paths;
+    std::string settings_json;  // the stored settings as write_settings_json writes them
+};
+
+// The settings store, as the commands reach it.
+class SettingsAccess {
+  public:
+    virtual ~SettingsAccess() = default;
+    // A snapshot of the current settings, written as write_settings_json writes them.
+    virtual std::string snapshot_json() = 0;
+    // The load warning of this run, or nothing.
+    virtual std::optional<std::string> warning() = 0;
+    // Reads a `Settings` argument with the settings reader; fails with the reader's cause text.
+    virtual Result<EnginePaths, std::string> read_engine_paths(const nlohmann::json& value) = 0;
+    // The engine paths of a current snapshot.
+    virtual EnginePaths current_engine_paths() = 0;
+    // Saves `paths` together with the current safety mode and chat backend (normalising the
+    // texts); the stored settings, or the save's Settings error.
+    virtual Result<SavedSettings, IpcError> save_engine_paths(const EnginePaths& paths) = 0;
+};
+
+// One line of the operator's query history.
+struct HistoryRecord {
+    std::string sql;
+    std::string outcome;  // "ok", "error", "abandoned"
+    std::optional<std::uint64_t> rows;
+    std::uint64_t elapsed_ms = 0;
+    std::optional<std::string> error;
+};
+
+class HistoryAccess {
+  public:
+    virtual ~HistoryAccess() = default;
+    // Appends one entry stamped with the current time; a failure loses the entry silently.
+    virtual void append(const HistoryRecord& record) = 0;
+};
+
+// Commands whose subsystems (catalogue and icons, library, assistant, activity) answer through
+// this one interface; each returns the compact JSON text of its result or an IpcError.
+class NeighbourCommands {
+  public:
+    virtual ~NeighbourCommands() = default;
+    virtual std::string provider_icons(const std::vector<std::string>& providers) = 0;
+    virtual Result<std::string, IpcError> library_index(bool refresh) = 0;
+    virtual Result<std::string, IpcError> library_document(const std::string& id) = 0;
+    virtual Result<std::string, IpcError> activity_list(std::optional<std::uint64_t> limit) = 0;
+    virtual Result<std::string, IpcError> agent_send(
+        const std::string& text, std::function<void(std::string event_json)> send) = 0;
+    virtual bool agent_stop() = 0;
+    virtual void agent_reset() = 0;
+    virtual bool agent_approve(const std::string& approval_id, std::uint8_t decision) = 0;
+    virtual std::string agent_config_get() = 0;
+    virtual Result<std::string, IpcError> agent_config_save(const nlohmann::json& inference,
+                                                            std::optional<std::string> api_key) = 0;
+    virtual Result<std::string, IpcError> agent_config_clear() = 0;
+    virtual Result<std::string, IpcError> agent_set_safety_mode(const std::string& mode) = 0;
+    virtual Result<std::string, IpcError> agent_delegate_info(
+        std::optional<std::string> program) = 0;
+};
+
+// The application state every command but three reads first.
+struct AppServices {
+    std::shared_ptr<EngineAccess> engine;
+    std::shared_ptr<SettingsAccess> settings;
+    std::shared_ptr<NeighbourCommands> neighbours;
+    std::shared_ptr<HistoryAccess> history;
+    std::shared_ptr<core::AppLog> log;
+    bool keychain_available = false;
+};
+
+}  // namespace vorlane::ipc

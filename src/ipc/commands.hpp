@@ -1,0 +1,69 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "ipc/app_services.hpp"
+#include "ipc/arguments.hpp"
+#include "ipc/command_host.hpp"
+#include "ipc/invocation.hpp"
+
+namespace vorlane::ipc {
+
+// Everything one command body works with.
+struct CommandCall {
+    std::string command;
+    ArgumentReader args;
+    std::shared_ptr<AppServices> state;  // null for the commands that take no state
+    const CommandHost& host;
+    std::shared_ptr<ChannelSender> channels;
+};
+
+// A body's answer: the result's compact JSON text, or the rejection to send instead.
+using CommandOutcome = Result<std::string, Rejection>;
+
+// Reads the arguments, does the work and answers. Never throws on expected failures.
+using CommandBody = CommandOutcome (*)(CommandCall& call);
+
+// Engine and settings.
+CommandOutcome engine_status(CommandCall& call);
+CommandOutcome engine_restart(CommandCall& call);
+CommandOutcome settings_get(CommandCall& call);
+CommandOutcome settings_save(CommandCall& call);
+// Statement runs.
+CommandOutcome query_run(CommandCall& call);
+CommandOutcome query_abandon(CommandCall& call);
+// Registry browsing.
+CommandOutcome explorer_providers(CommandCall& call);
+CommandOutcome explorer_registry(CommandCall& call);
+CommandOutcome explorer_services(CommandCall& call);
+CommandOutcome explorer_resources(CommandCall& call);
+CommandOutcome explorer_methods(CommandCall& call);
+CommandOutcome explorer_fields(CommandCall& call);
+CommandOutcome explorer_method_fields(CommandCall& call);
+// Files, links, log and clipboard.
+CommandOutcome save_text_file(CommandCall& call);
+CommandOutcome open_link(CommandCall& call);
+CommandOutcome reveal_log(CommandCall& call);
+CommandOutcome clipboard_write_text(CommandCall& call);
+// Commands answered by the catalogue, library, assistant and activity services.
+CommandOutcome provider_icons(CommandCall& call);
+CommandOutcome library_index(CommandCall& call);
+CommandOutcome library_document(CommandCall& call);
+CommandOutcome activity_list(CommandCall& call);
+CommandOutcome agent_send(CommandCall& call);
+CommandOutcome agent_stop(CommandCall& call);
+CommandOutcome agent_reset(CommandCall& call);
+CommandOutcome agent_approve(CommandCall& call);
+CommandOutcome agent_config_get(CommandCall& call);
+CommandOutcome agent_config_save(CommandCall& call);
+CommandOutcome agent_config_clear(CommandCall& call);
+CommandOutcome agent_set_safety_mode(CommandCall& call);
+CommandOutcome agent_delegate_info(CommandCall& call);
+
+// The failure outcome of an IpcError.
+inline CommandOutcome command_failure(const IpcError& error) {
+    return fail(rejection_from(error));
+}
+
+}  // namespace vorlane::ipc

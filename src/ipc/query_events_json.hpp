@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+
+#include "ipc/app_services.hpp"
+
+namespace vorlane::ipc {
+
+// {"event":name,"data":{...}}: one channel message of a run, members always written, absent
+// optional values as null. Text that is not valid UTF-8 is written with replacement characters.
+std::string query_event_json(const QueryEvent& event);
+
+// {"statements":..,"completed":..,"failed":..,"abandoned":..,"elapsedMs":..}
+std::string run_summary_json(const RunSummary& summary);
+
+}  // namespace vorlane::ipc

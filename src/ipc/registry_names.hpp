@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/ipc_error.hpp"
+#include "core/result.hpp"
+#include "ipc/app_services.hpp"
+
+namespace vorlane::ipc {
+
+// The name between double quotes, or InvalidIdentifier: empty, longer than 256 characters, or
+// holding anything but ASCII letters, digits, '_', '-' and '.'.
+Result<std::string, IpcError> check_and_quote_name(std::string_view name);
+
+// The quoted names joined by '.', or the error of the first name that fails.
+Result<std::string, IpcError> quote_name_path(const std::vector<std::string>& names);
+
+// The name written for a message: \t \r \n \\ \' \" escaped, printable ASCII as is, everything
+// else as \u{hex}. Bytes that are not valid UTF-8 count as U+FFFD.
+std::string escape_name(std::string_view name);
+
+// The position of the first column named exactly `column`, or the Query shape error naming
+// `label` and the result's columns.
+Result<std::size_t, IpcError> find_column(const QueryResult& result, std::string_view label,
+                                          std::string_view column);
+
+// The "RequiredParams" text cut at commas, pieces trimmed of white space, empty pieces dropped.
+std::vector<std::string> split_list(std::string_view text);
+
+}  // namespace vorlane::ipc
