@@ -23,7 +23,8 @@ using JsonPointer = nlohmann::json::json_pointer;
 
 struct FieldError {
     std::string message;  // for example "missing field `kind`"
-    JsonPointer where;    // the value the error is about (the object itself for a missing key)
+    JsonPointer where =
+        JsonPointer();  // the value the error is about (the object itself for a missing key)
 };
 
 // What a value is, as error texts describe it: `string "x"`, "integer `5`", "floating point

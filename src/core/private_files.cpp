@@ -86,6 +86,9 @@ std::error_code write_file_flushed(const std::filesystem::path& path, std::strin
     UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
     if (!fd)
         return last_error();
+    // A file left by an earlier run keeps its mode through O_TRUNC; make it private again.
+    if (::fchmod(fd.get(), 0600) != 0)
+        return last_error();
     if (auto error = write_all(fd.get(), bytes))
         return error;
     if (::fsync(fd.get()) != 0)
