@@ -1,0 +1,156 @@
+#include "engine/discovery.hpp"
+
+#include "engine/display_path.hpp"
+
+#include <fmt/format.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace vorlane::engine {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Readable metadata (links followed) that is not a folder. Errors only mean "no file".
+bool is_file(const fs::path& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+// What PATH may offer: a regular file this user may execute.
+bool is_executable_file(const fs::path& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+           ::access(path.c_str(), X_OK) == 0;
+}
+
+std::optional<std::string> environment_text(const char* name) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == '\0')
+        return std::nullopt;
+    return std::string(value);
+}
+
+std::string_view source_text(EngineLocationSource source) {
+    switch (source) {
+        case EngineLocationSource::Settings:
+            return "settings";
+        case EngineLocationSource::BesideApp:
+            return "beside the app";
+        case EngineLocationSource::InstalledWithApp:
+            return "installed with the app";
+        case EngineLocationSource::VorlaneBin:
+            return "VORLANE_BIN";
+        case EngineLocationSource::InstallLocation:
+            return "install location";
+        case EngineLocationSource::Path:
+            return "PATH";
+    }
+    return "";
+}
+
+}  // namespace
+
+DiscoveryEnvironment DiscoveryEnvironment::from_process() {
+    DiscoveryEnvironment environment;
+    std::error_code error;
+    const auto self = fs::read_symlink("/proc/self/exe", error);
+    if (!error && self.has_parent_path()) {
+        environment.app_folder = self.parent_path();
+        environment.installed_with_app.push_back(self.parent_path().parent_path() / "libexec" /
+                                                 "vorlane-workbench" / kEngineProgramName);
+    }
+    environment.vorlane_bin = environment_text("VORLANE_BIN");
+    std::vector<fs::path> locations = {"/opt/vorlane/bin/vorlane", "/opt/vorlane/vorlane",
+                                       "/usr/local/bin/vorlane", "/usr/bin/vorlane"};
+    if (auto home = environment_text("HOME"); home && home->front() == '/') {
+        locations.push_back(fs::path(*home) / ".local" / "bin" / kEngineProgramName);
+    }
+    // Equal neighbours (HOME=/usr, say) are tried once.
+    for (auto& location : locations) {
+        if (environment.install_locations.empty() ||
+            environment.install_locations.back().lexically_normal() !=
+                location.lexically_normal()) {
+            environment.install_locations.push_back(location);
+        }
+    }
+    environment.path_variable = environment_text("PATH");
+    return environment;
+}
+
+std::string location_source_text(const EngineLocation& location) {
+    if (!location.variable_ignored)
+        return std::string(source_text(location.source));
+    return fmt::format(
+        "{} (VORLANE_BIN is set and not used. To use another engine, set it in Settings)",
+        source_text(location.source));
+}
+
+std::vector<fs::path> split_path_variable(const std::string& value) {
+    std::vector<fs::path> folders;
+    std::string_view rest = value;
+    for (;;) {
+        const auto colon = rest.find(':');
+        const auto entry = rest.substr(0, colon);
+        // A relative entry would make the search depend on the current folder.
+        if (!entry.empty() && entry.front() == '/')
+            folders.emplace_back(std::string(entry));
+        if (colon == std::string_view::npos)
+            break;
+        rest.remove_prefix(colon + 1);
+    }
+    return folders;
+}
+
+Result<EngineLocation, std::string> find_engine(const std::optional<std::string>& engine_path,
+                                                const DiscoveryEnvironment& environment) {
+    if (engine_path) {
+        if (is_file(*engine_path))
+            return EngineLocation{*engine_path, EngineLocationSource::Settings};
+        return fail(
+            fmt::format("The engine path in settings does not point to a file: {}. Correct "
+                        "it in Settings, or clear it to search for vorlane automatically.",
+                        display_path(*engine_path)));
+    }
+    const bool variable_set = environment.vorlane_bin && !environment.vorlane_bin->empty();
+    if (environment.app_folder) {
+        const auto beside = *environment.app_folder / kEngineProgramName;
+        if (is_file(beside))
+            return EngineLocation{beside, EngineLocationSource::BesideApp, variable_set};
+    }
+    for (const auto& candidate : environment.installed_with_app) {
+        if (is_file(candidate)) {
+            return EngineLocation{candidate, EngineLocationSource::InstalledWithApp, variable_set};
+        }
+    }
+    if (variable_set) {
+        const fs::path variable(*environment.vorlane_bin);
+        if (is_file(variable))
+            return EngineLocation{variable, EngineLocationSource::VorlaneBin};
+        return fail(
+            fmt::format("VORLANE_BIN does not point to a file: {}. Correct or unset the "
+                        "variable.",
+                        core::to_valid_utf8(*environment.vorlane_bin)));
+    }
+    for (const auto& location : environment.install_locations) {
+        if (is_file(location))
+            return EngineLocation{location, EngineLocationSource::InstallLocation};
+    }
+    if (environment.path_variable) {
+        for (const auto& folder : split_path_variable(*environment.path_variable)) {
+            const auto candidate = folder / kEngineProgramName;
+            if (is_executable_file(candidate)) {
+                return EngineLocation{candidate, EngineLocationSource::Path};
+            }
+        }
+    }
+    return fail(std::string(
+        "No vorlane binary was found. Set its location in Settings, or set VORLANE_BIN, or add "
+        "vorlane to PATH."));
+}
+
+}  // namespace vorlane::engine

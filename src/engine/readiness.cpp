@@ -1,0 +1,44 @@
+#include "engine/readiness.hpp"
+
+#include "engine/seconds_text.hpp"
+
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+#include <fmt/format.h>
+
+namespace vorlane::engine {
+
+namespace asio = boost::asio;
+
+std::string exit_code_text(const std::optional<int>& exit_code) {
+    return exit_code ? fmt::format("exit code {}", *exit_code) : std::string("no exit code");
+}
+
+asio::awaitable<ReadyOutcome> wait_until_ready(const ExitWatch& exit, std::uint16_t port,
+                                               Clock::time_point deadline,
+                                               const EngineLimits& limits,
+                                               const ReadinessProbe& probe) {
+    auto executor = co_await asio::this_coro::executor;
+    for (;;) {
+        if (auto record = exit.value()) {
+            co_return ReadyOutcome{ReadyOutcome::Kind::Exited,
+                                   fmt::format("The engine exited while starting ({}).",
+                                               exit_code_text(record->exit_code))};
+        }
+        auto answer = co_await probe(port, limits.probe_connect, deadline);
+        if (answer)
+            co_return ReadyOutcome{ReadyOutcome::Kind::Ready, std::move(*answer)};
+        if (Clock::now() >= deadline) {
+            co_return ReadyOutcome{
+                ReadyOutcome::Kind::TimedOut,
+                fmt::format("The engine did not become ready within {} seconds. Last error: {}",
+                            seconds_text(limits.readiness_attempt), answer.error())};
+        }
+        asio::steady_timer pause(executor, limits.probe_pause);
+        co_await pause.async_wait(asio::use_awaitable);
+    }
+}
+
+}  // namespace vorlane::engine

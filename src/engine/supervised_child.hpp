@@ -1,0 +1,104 @@
+#pragma once
+
+#include "core/ipc_error.hpp"
+#include "core/log_tail.hpp"
+#include "core/result.hpp"
+#include "engine/watch.hpp"
+#include "platform/unique_fd.hpp"
+
+#include <boost/asio/any_io_executor.hpp>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vorlane::platform {
+class ProcessJob;
+}
+
+namespace vorlane::engine {
+
+// How a supervised child ended, recorded once.
+struct ExitRecord {
+    std::optional<int> exit_code;  // absent when it ended by a signal or after a kill request
+    bool killed = false;           // the end followed a kill request
+    friend bool operator==(const ExitRecord&, const ExitRecord&) = default;
+};
+
+// Empty while the child runs; closed once the exit waiter is gone.
+using ExitWatch = Watch<std::optional<ExitRecord>>;
+
+// What to start under supervision. Standard error is always captured.
+struct ChildCommand {
+    std::filesystem::path program;
+    std::vector<std::string> arguments;
+    std::filesystem::path working_folder;
+    bool piped_stdio = false;  // false: standard input and output are the null device
+};
+
+struct SupervisorError {
+    enum class Kind { SetUp, Start, Untied };
+    Kind kind = Kind::Start;
+    std::string text;
+};
+
+// A started child. Releasing it asks for its end (the exit waiter then kills its group).
+class SupervisedChild {
+  public:
+    SupervisedChild(std::shared_ptr<Watch<bool>> kill, std::shared_ptr<ExitWatch> exit,
+                    std::shared_ptr<core::LogTail> log, platform::UniqueFd input,
+                    platform::UniqueFd output);
+    SupervisedChild(const SupervisedChild&) = delete;
+    SupervisedChild& operator=(const SupervisedChild&) = delete;
+    ~SupervisedChild();
+
+    // Asks for the end at most once; later calls send nothing.
+    void request_kill();
+
+    const std::shared_ptr<core::LogTail>& log() const { return log_; }
+    const std::shared_ptr<ExitWatch>& exit() const { return exit_; }
+    platform::UniqueFd take_input() { return std::move(input_); }
+    platform::UniqueFd take_output() { return std::move(output_); }
+    bool has_input() const { return input_.valid(); }
+    bool has_output() const { return output_.valid(); }
+
+  private:
+    std::shared_ptr<Watch<bool>> kill_;  // the kill request; empty once sent
+    std::shared_ptr<ExitWatch> exit_;
+    std::shared_ptr<core::LogTail> log_;
+    platform::UniqueFd input_, output_;
+};
+
+// A child with piped standard streams, for MCP servers and the delegated agent. Releasing it
+// terminates the child.
+struct McpProcess {
+    platform::UniqueFd output;  // the child's standard output, to read
+    platform::UniqueFd input;   // the child's standard input, to write
+    std::shared_ptr<core::LogTail> log;
+    std::unique_ptr<SupervisedChild> child;
+};
+
+// Starts the child in the job, with its standard-error reader and exit waiter running on
+// `executor`. Fails with Start (could not be started) or Untied (started but not tied to the job;
+// it was killed).
+Result<std::unique_ptr<SupervisedChild>, SupervisorError> spawn_supervised(
+    platform::ProcessJob& job, const boost::asio::any_io_executor& executor,
+    const ChildCommand& command);
+
+// As spawn_supervised with piped stdio; failures become IpcError Agent with the supervisor's text,
+// or "{} started without stdio pipes.".
+Result<McpProcess, core::IpcError> spawn_with_pipes(platform::ProcessJob& job,
+                                                    const boost::asio::any_io_executor& executor,
+                                                    const std::filesystem::path& program,
+                                                    std::vector<std::string> arguments,
+                                                    const std::filesystem::path& working_folder);
+
+// Asks for the child's end and waits until it is recorded, the waiter is gone, or `limit` passed.
+// Never fails.
+boost::asio::awaitable<void> stop_child(SupervisedChild& child,
+                                        std::chrono::milliseconds limit = std::chrono::seconds(5));
+
+}  // namespace vorlane::engine
