@@ -80,7 +80,6 @@ TEST_F(SupervisedChildTest, AMissingProgramIsAStartError) {
 
 TEST_F(SupervisedChildTest, ArgumentsArriveIntact) {
     const std::string json = R"({"a b":"c\\d","q":"\"x\""})";
-    auto child = start("printf '%s\\n' \"$1\" >&2", false);
     auto with_argument = spawn_supervised(
         *job, runtime.executor(),
         {"/bin/sh", {"-c", "printf '%s\\n' \"$1\" >&2", "sh", json}, dir.path(), false});
