@@ -71,6 +71,25 @@ std::optional<std::uintmax_t> file_size_of(const std::filesystem::path& path) {
     return static_cast<std::uintmax_t>(info.st_size);
 }
 
+Result<std::string, std::error_code> read_file_bytes(const std::filesystem::path& path) {
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd)
+        return fail(last_error());
+    std::string bytes;
+    char buffer[16384];
+    for (;;) {
+        const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+        if (got == 0)
+            return bytes;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return fail(last_error());
+        }
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
 std::error_code append_line(const std::filesystem::path& path, std::string_view line) {
     UniqueFd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
     if (!fd)

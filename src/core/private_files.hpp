@@ -1,8 +1,11 @@
 #pragma once
 
+#include "core/result.hpp"
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <system_error>
 
@@ -17,6 +20,9 @@ std::error_code create_private_folders(const std::filesystem::path& folder);
 
 // The size of the file at `path`, or nothing when it cannot be read (as when it does not exist).
 std::optional<std::uintmax_t> file_size_of(const std::filesystem::path& path);
+
+// The whole content of the file at `path`, or the failure of opening or reading it.
+Result<std::string, std::error_code> read_file_bytes(const std::filesystem::path& path);
 
 // Opens `path` for appending (creating it with mode 0600), writes `line` and one line feed in a
 // single write, and closes it. Returns the failure of the open or the write.

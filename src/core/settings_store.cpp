@@ -9,8 +9,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 
 namespace vorlane::core {
 
@@ -25,33 +23,16 @@ IpcError save_error(std::string_view verb, const std::filesystem::path& path, in
         fmt::format("Could not {} {}: {}", verb, path_text(path), platform::errno_text(code)));
 }
 
-// The file's bytes, or the errno of the failure.
-Result<std::string, int> read_whole_file(const std::filesystem::path& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rbe");
-    if (!file)
-        return fail(errno);
-    std::string bytes;
-    char buffer[8192];
-    std::size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        bytes.append(buffer, got);
-    const int error = std::ferror(file) ? errno : 0;
-    std::fclose(file);
-    if (error != 0)
-        return fail(error);
-    return bytes;
-}
-
 }  // namespace
 
 LoadedSettings load_settings(const std::filesystem::path& path) {
-    auto bytes = read_whole_file(path);
+    auto bytes = read_file_bytes(path);
     if (!bytes) {
-        if (bytes.error() == ENOENT)
+        if (bytes.error().value() == ENOENT)
             return {};
         return {Settings{},
                 fmt::format("The settings file {} could not be opened and defaults are in use: {}",
-                            path_text(path), platform::errno_text(bytes.error()))};
+                            path_text(path), platform::errno_text(bytes.error().value()))};
     }
     if (to_valid_utf8(*bytes) != *bytes) {
         return {Settings{},

@@ -1,0 +1,164 @@
+#include "core/activity.hpp"
+
+#include "core/json_read.hpp"
+#include "core/private_files.hpp"
+#include "core/text.hpp"
+#include "core/white_space.hpp"
+
+#include <algorithm>
+#include <iterator>
+
+namespace vorlane::core {
+
+namespace {
+
+// The text after the last full stop, where that full stop is not the first character.
+std::string extension_of(const std::string& name) {
+    const auto dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0)
+        return {};
+    return name.substr(dot + 1);
+}
+
+std::string optional_member_text(const nlohmann::json& object, const char* key) {
+    const auto it = object.find(key);
+    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+std::optional<std::string> nullable_member_text(const nlohmann::json& object, const char* key) {
+    const auto it = object.find(key);
+    if (it != object.end() && it->is_string())
+        return it->get<std::string>();
+    return std::nullopt;
+}
+
+std::optional<std::uint64_t> nullable_member_count(const nlohmann::json& object, const char* key) {
+    const auto it = object.find(key);
+    if (it == object.end())
+        return std::nullopt;
+    if (it->is_number_unsigned())
+        return it->get<std::uint64_t>();
+    if (it->is_number_integer() && it->get<std::int64_t>() == 0)
+        return 0;
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::size_t activity_limit(std::optional<std::uint64_t> requested) {
+    if (!requested)
+        return kDefaultActivityLimit;
+    if (*requested == 0)
+        return 1;
+    return static_cast<std::size_t>(std::min<std::uint64_t>(*requested, kMaxActivityLimit));
+}
+
+std::vector<std::string> read_last_lines(const std::filesystem::path& path, std::size_t count) {
+    const auto text = read_file_bytes(path);
+    if (!text || to_valid_utf8(*text) != *text)
+        return {};
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text->size()) {
+        auto end = text->find('\n', start);
+        const bool has_feed = end != std::string::npos;
+        if (!has_feed)
+            end = text->size();
+        std::string_view line(text->data() + start, end - start);
+        if (has_feed && line.ends_with('\r'))
+            line.remove_suffix(1);
+        if (!is_blank(line))
+            lines.emplace_back(line);
+        start = end + 1;
+    }
+    if (lines.size() > count)
+        lines.erase(lines.begin(), lines.end() - static_cast<std::ptrdiff_t>(count));
+    return lines;
+}
+
+std::vector<std::filesystem::path> list_audit_files(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> files;
+    std::error_code error;
+    std::filesystem::directory_iterator it(folder, error);
+    if (error)
+        return files;
+    for (const std::filesystem::directory_iterator end; it != end; it.increment(error)) {
+        if (error)
+            break;
+        if (extension_of(it->path().filename().string()) == "log")
+            files.push_back(it->path());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::vector<AuditEntry> parse_audit_lines(std::span<const std::string> lines) {
+    std::vector<AuditEntry> entries;
+    for (const auto& line : lines) {
+        auto parsed = parse_json_strict(line);
+        if (!parsed || !parsed->is_object())
+            continue;
+        const auto& object = *parsed;
+        auto timestamp = nullable_member_text(object, "timestamp");
+        auto tool = nullable_member_text(object, "tool");
+        if (!timestamp || !tool)
+            continue;
+        entries.push_back(AuditEntry{
+            std::move(*timestamp), std::move(*tool), optional_member_text(object, "mode"),
+            optional_member_text(object, "decision"), optional_member_text(object, "query_class"),
+            nullable_member_text(object, "sql"), nullable_member_count(object, "duration_ms"),
+            nullable_member_text(object, "error")});
+    }
+    return entries;
+}
+
+ActivityList collect_activity(const std::optional<std::filesystem::path>& audit_folder,
+                              const std::optional<std::filesystem::path>& history_path,
+                              std::size_t limit) {
+    ActivityList list;
+    if (audit_folder) {
+        const auto files = list_audit_files(*audit_folder);
+        for (auto it = files.rbegin(); it != files.rend() && list.agent_entries.size() < limit;
+             ++it) {
+            const auto lines = read_last_lines(*it, limit - list.agent_entries.size());
+            auto entries = parse_audit_lines(lines);
+            list.agent_entries.insert(list.agent_entries.begin(),
+                                      std::make_move_iterator(entries.begin()),
+                                      std::make_move_iterator(entries.end()));
+        }
+    }
+    if (history_path)
+        list.operator_entries = parse_history_lines(read_last_lines(*history_path, limit));
+    return list;
+}
+
+nlohmann::ordered_json audit_entry_json(const AuditEntry& entry) {
+    const auto nullable = [](const auto& value) {
+        return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
+    };
+    nlohmann::ordered_json out = nlohmann::ordered_json::object();
+    out["timestamp"] = entry.timestamp;
+    out["tool"] = entry.tool;
+    out["mode"] = entry.mode;
+    out["decision"] = entry.decision;
+    out["queryClass"] = entry.query_class;
+    out["sql"] = nullable(entry.sql);
+    out["durationMs"] = nullable(entry.duration_ms);
+    out["error"] = nullable(entry.error);
+    return out;
+}
+
+nlohmann::ordered_json activity_list_json(const ActivityList& list) {
+    nlohmann::ordered_json operator_entries = nlohmann::ordered_json::array();
+    for (const auto& entry : list.operator_entries)
+        operator_entries.push_back(history_entry_json(entry));
+    nlohmann::ordered_json agent_entries = nlohmann::ordered_json::array();
+    for (const auto& entry : list.agent_entries)
+        agent_entries.push_back(audit_entry_json(entry));
+    nlohmann::ordered_json out = nlohmann::ordered_json::object();
+    out["operator"] = std::move(operator_entries);
+    out["agent"] = std::move(agent_entries);
+    return out;
+}
+
+}  // namespace vorlane::core

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "core/history.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace vorlane::core {
+
+// One record of the engine's audit of the assistant's tool calls, as the activity view gets it.
+struct AuditEntry {
+    std::string timestamp;
+    std::string tool;
+    std::string mode;
+    std::string decision;
+    std::string query_class;
+    std::optional<std::string> sql;
+    std::optional<std::uint64_t> duration_ms;
+    std::optional<std::string> error;
+
+    friend bool operator==(const AuditEntry&, const AuditEntry&) = default;
+};
+
+// The two recent lists of the activity view, each oldest first.
+struct ActivityList {
+    std::vector<HistoryEntry> operator_entries;
+    std::vector<AuditEntry> agent_entries;
+};
+
+inline constexpr std::size_t kDefaultActivityLimit = 200;
+inline constexpr std::size_t kMaxActivityLimit = 2000;
+
+// The number of entries per list: absent gives 200, 0 gives 1, more than 2000 gives 2000.
+std::size_t activity_limit(std::optional<std::uint64_t> requested);
+
+// The last `count` lines of the file that are not blank, in file order, unchanged (a carriage
+// return before a line feed removed). A file that cannot be read or is not valid UTF-8 gives none.
+std::vector<std::string> read_last_lines(const std::filesystem::path& path, std::size_t count);
+
+// The entries of `folder` whose name has the extension "log" exactly, in ascending path order.
+// A folder that cannot be listed gives none.
+std::vector<std::filesystem::path> list_audit_files(const std::filesystem::path& folder);
+
+// The records of the lines that hold a JSON object with string `timestamp` and `tool`, in line
+// order; other lines are dropped.
+std::vector<AuditEntry> parse_audit_lines(std::span<const std::string> lines);
+
+// Reads both lists: the newest `limit` audit records, walking the audit files from the newest
+// (greatest name) back, and the newest `limit` lines of the history file. Never fails: anything
+// unreadable shrinks the lists.
+ActivityList collect_activity(const std::optional<std::filesystem::path>& audit_folder,
+                              const std::optional<std::filesystem::path>& history_path,
+                              std::size_t limit);
+
+// {"operator": [...], "agent": [...]}, records in their fixed key order.
+nlohmann::ordered_json audit_entry_json(const AuditEntry& entry);
+nlohmann::ordered_json activity_list_json(const ActivityList& list);
+
+}  // namespace vorlane::core
