@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include "fake_shell.hpp"
+
+namespace vorlane::ipc {
+namespace {
+
+using testing::FakeShell;
+
+TEST(EngineCommands, StatusAndRestartAnswerWithTheEnginesStatus) {
+    FakeShell shell;
+    EXPECT_EQ(shell.reply("engine_status", {}), R"(resolve {"state":"running"})");
+    EXPECT_EQ(shell.reply("engine_restart", {}), R"(resolve {"state":"running","restarted":true})");
+    EXPECT_EQ(shell.engine->restarts, 1);
+}
+
+TEST(SettingsGet, CarriesTheLoadWarningOrNull) {
+    FakeShell shell;
+    EXPECT_EQ(
+        shell.reply("settings_get", {}),
+        R"(resolve {"settings":{"enginePath":null,"envFile":null,"approot":null,"safetyMode":"safe","inference":null},"warning":null})");
+    shell.settings->load_warning = "unreadable";
+    EXPECT_TRUE(shell.reply("settings_get", {}).ends_with(R"(,"warning":"unreadable"})"));
+}
+
+struct SaveCase {
+    const char* name;
+    EnginePaths before;
+    nlohmann::json argument;
+    bool restarts;
+};
+
+class SettingsSave : public ::testing::TestWithParam<SaveCase> {};
+
+TEST_P(SettingsSave, RestartsOnlyWhenAnEnginePathChanged) {
+    FakeShell shell;
+    shell.settings->stored = GetParam().before;
+    auto reply = shell.reply("settings_save", {{"settings", GetParam().argument}});
+    EXPECT_TRUE(reply.starts_with("resolve {\"enginePath\"")) << reply;
+    EXPECT_EQ(shell.engine->restarts, GetParam().restarts ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SettingsSave,
+    ::testing::Values(SaveCase{"same after trimming",
+                               {std::string("/e"), std::nullopt, std::nullopt},
+                               {{"enginePath", " \"/e\" "}},
+                               false},
+                      SaveCase{"empty path stays absent", {}, {{"enginePath", ""}}, false},
+                      SaveCase{"no safety mode nor inference", {}, nlohmann::json::object(), false},
+                      SaveCase{"approot newly set", {}, {{"approot", "/data"}}, true},
+                      SaveCase{"path cleared",
+                               {std::string("/e"), std::nullopt, std::nullopt},
+                               {{"enginePath", nullptr}},
+                               true}),
+    [](const auto& info) {
+        std::string name = info.param.name;
+        for (auto& c : name)
+            if (!std::isalnum(static_cast<unsigned char>(c)))
+                c = '_';
+        return name;
+    });
+
+TEST(SettingsSave, AFailedSaveRepliesItsErrorAndDoesNotRestart) {
+    FakeShell shell;
+    shell.settings->save_failure = IpcError::settings("Could not save settings: disk full");
+    EXPECT_EQ(shell.reply("settings_save", {{"settings", {{"approot", "/x"}}}}),
+              R"(reject {"kind":"settings","message":"Could not save settings: disk full"})");
+    EXPECT_EQ(shell.engine->restarts, 0);
+}
+
+TEST(SettingsSave, AnUnreadableArgumentIsRejectedBeforeAnySave) {
+    FakeShell shell;
+    EXPECT_EQ(shell.reply("settings_save", {{"settings", {{"approot", 3}}}}),
+              "reject \"invalid args `settings` for command `settings_save`: invalid type: "
+              "integer, expected a string\"");
+    EXPECT_EQ(shell.settings->saves, 0);
+}
+
+}  // namespace
+}  // namespace vorlane::ipc

@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "fake_shell.hpp"
+#include "ipc/text_file_writer.hpp"
+
+namespace vorlane::ipc {
+namespace {
+
+using testing::FakeShell;
+namespace fs = std::filesystem;
+
+class TempFolder {
+  public:
+    TempFolder() {
+        std::string pattern = (fs::temp_directory_path() / "vorlane-ipc-XXXXXX").string();
+        path_ = ::mkdtemp(pattern.data());
+    }
+    ~TempFolder() { fs::remove_all(path_); }
+    const fs::path& path() const { return path_; }
+
+  private:
+    fs::path path_;
+};
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    return buffer.str();
+}
+
+nlohmann::json save_args(std::string name, std::string kind, std::string contents) {
+    return {{"suggestedName", name}, {"kind", kind}, {"contents", contents}};
+}
+
+TEST(ProposedFileName, TakesTheLastComponentOrExport) {
+    for (auto [given, proposed] :
+         {std::pair{"C:\\exports\\run.csv", "run.csv"}, std::pair{"results/", "results"},
+          std::pair{"", "export"}, std::pair{"..", "export"}, std::pair{"a/..", "export"},
+          std::pair{"C:", "export"}, std::pair{"a/b\\c.json", "c.json"}}) {
+        EXPECT_EQ(proposed_file_name(given), proposed) << given;
+    }
+}
+
+TEST(SaveTextFile, WritesTheChosenFileAndAnswersItsPath) {
+    FakeShell shell;
+    TempFolder folder;
+    const auto target = folder.path() / "out.csv";
+    {
+        std::ofstream old(target);
+        old << "old contents that are longer";
+    }
+    shell.save_dialog->answer = platform::SavePath{target.string()};
+    EXPECT_EQ(shell.reply("save_text_file", save_args("x/run.csv", "jsonl", "a,b\r\n\u00e9")),
+              "resolve " + nlohmann::json(target.string()).dump());
+    EXPECT_EQ(read_file(target), "a,b\r\n\u00e9");
+    ASSERT_EQ(shell.save_dialog->requests.size(), 1u);
+    EXPECT_EQ(shell.save_dialog->requests[0].proposed_name, "run.csv");
+    EXPECT_EQ(shell.save_dialog->requests[0].filter.label, "JSON Lines");
+    EXPECT_EQ(shell.save_dialog->requests[0].filter.extension, "jsonl");
+    // Only the target is left: no temporary file stays behind.
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
+}
+
+TEST(SaveTextFile, EmptyContentsGiveAnEmptyFile) {
+    FakeShell shell;
+    TempFolder folder;
+    shell.save_dialog->answer = platform::SavePath{(folder.path() / "e.json").string()};
+    shell.reply("save_text_file", save_args("e", "json", ""));
+    EXPECT_EQ(read_file(folder.path() / "e.json"), "");
+}
+
+TEST(SaveTextFile, DialogOutcomes) {
+    struct Case {
+        std::optional<platform::SaveAnswer> answer;
+        const char* reply;
+    };
+    for (
+        const auto& c :
+        {Case{platform::SaveCancelled{}, "resolve null"},
+         Case{std::nullopt,
+              R"(reject {"kind":"internal","message":"The save dialog closed unexpectedly."})"},
+         Case{
+             platform::SaveNotAPath{"URL is not a valid path"},
+             R"(reject {"kind":"internal","message":"That location cannot be written to: URL is not a valid path"})"}}) {
+        FakeShell shell;
+        shell.save_dialog->answer = c.answer;
+        EXPECT_EQ(shell.reply("save_text_file", save_args("a", "csv", "x")), c.reply);
+    }
+}
+
+TEST(SaveTextFile, AFailedWriteNamesThePathAndKeepsTheOldFile) {
+    FakeShell shell;
+    TempFolder folder;
+    const auto missing = folder.path() / "missing" / "out.csv";
+    shell.save_dialog->answer = platform::SavePath{missing.string()};
+    EXPECT_EQ(shell.reply("save_text_file", save_args("a", "csv", "x")),
+              R"(reject {"kind":"internal","message":"Could not save )" + missing.string() +
+                  R"x(: No such file or directory (os error 2)"})x");
+}
+
+TEST(OpenLink, OpensTheConfiguredAddressOfEachLink) {
+    FakeShell shell;
+    for (const char* link : {"docs", "queryLibrary", "issues"})
+        EXPECT_EQ(shell.reply("open_link", {{"link", link}}), "resolve null");
+    EXPECT_EQ(shell.opener->opened,
+              (std::vector<std::string>{"https://docs.example/", "https://docs.example/library",
+                                        "https://issues.example/"}));
+    shell.opener->failure = "no handler";
+    EXPECT_EQ(
+        shell.reply("open_link", {{"link", "docs"}}),
+        R"(reject {"kind":"internal","message":"Could not open https://docs.example/: no handler"})");
+}
+
+TEST(RevealLog, NeedsALogThatExists) {
+    FakeShell shell;
+    EXPECT_EQ(
+        shell.reply("reveal_log", {}),
+        R"(reject {"kind":"internal","message":"No log is being kept, because its folder could not be created."})");
+
+    TempFolder folder;
+    const auto path = folder.path() / "run.log";
+    shell.state->log = std::make_shared<core::AppLog>(path);
+    EXPECT_EQ(shell.reply("reveal_log", {}),
+              R"(reject {"kind":"internal","message":"Could not show )" + path.string() +
+                  R"x(: No such file or directory (os error 2)"})x");
+    EXPECT_TRUE(shell.opener->revealed.empty());
+
+    std::ofstream(path) << "{}\n";
+    EXPECT_EQ(shell.reply("reveal_log", {}), "resolve " + nlohmann::json(path.string()).dump());
+    EXPECT_EQ(shell.opener->revealed, std::vector<std::string>{path.string()});
+}
+
+TEST(ClipboardWriteText, PutsTheTextOrExplainsWhyNot) {
+    FakeShell shell;
+    EXPECT_EQ(shell.reply("clipboard_write_text", {{"text", ""}}), "resolve null");
+    EXPECT_EQ(shell.clipboard->texts, std::vector<std::string>{""});
+    shell.clipboard->failure = "held";
+    EXPECT_EQ(shell.reply("clipboard_write_text", {{"text", "x"}}),
+              R"(reject {"kind":"internal","message":"Could not copy to the clipboard: held"})");
+}
+
+}  // namespace
+}  // namespace vorlane::ipc
