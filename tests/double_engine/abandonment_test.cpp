@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 
 #include "double_process.hpp"
 #include "wire_client.hpp"
@@ -50,6 +51,21 @@ TEST_F(Abandonment, ClientLeavingMidResultLeavesTheServerRunning) {
         expect_server_answers();
     }
     EXPECT_TRUE(server_.process().running());
+}
+
+TEST_F(Abandonment, TerminateDuringAWaitEndsTheConnection) {
+    // What libpq's PQfinish does to a statement that never answers: Terminate, then close.
+    WireClient client(server_.port());
+    ASSERT_TRUE(client.log_in());
+    ASSERT_TRUE(client.send(query_message("SELECT slowly")));
+    ASSERT_TRUE(client.send(terminate_message()));
+    const std::string closed = "connection " + std::to_string(client.process_id()) + " closed";
+    const auto deadline = std::chrono::steady_clock::now() + kLimits.exit;
+    while (server_.log().find(closed) == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_NE(server_.log().find(closed), std::string::npos) << server_.log();
 }
 
 TEST_F(Abandonment, CancelRequestEndsAWaitingStatement) {

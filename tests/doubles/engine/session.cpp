@@ -113,11 +113,14 @@ awaitable<Session::Outcome> Session::wait(std::optional<std::chrono::millisecond
     co_return Outcome::Completed;
 }
 
-bool Session::peer_gone() const {
+bool Session::peer_gone() {
     char byte = 0;
-    const ssize_t got = ::recv(const_cast<asio::ip::tcp::socket&>(socket_).native_handle(), &byte,
-                               1, MSG_PEEK | MSG_DONTWAIT);
+    const ssize_t got = ::recv(socket_.native_handle(), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
     if (got == 0) {
+        return true;
+    }
+    // A client that gives up usually sends Terminate before it closes; nothing can follow it.
+    if (got == 1 && byte == 'X') {
         return true;
     }
     return got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR;

@@ -42,7 +42,8 @@ class Session {
     boost::asio::awaitable<Outcome> stream_pause();
     // Waits `duration` (for ever when none) while watching for a cancel or the client leaving.
     boost::asio::awaitable<Outcome> wait(std::optional<std::chrono::milliseconds> duration);
-    bool peer_gone() const;
+    // True when the client has closed its end or sent Terminate.
+    bool peer_gone();
     void close();
 
     boost::asio::awaitable<bool> start_up();
