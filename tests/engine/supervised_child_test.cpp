@@ -59,6 +59,7 @@ TEST_F(SupervisedChildTest, StopKillsTheWholeGroupAndRecordsKilled) {
 }
 
 TEST_F(SupervisedChildTest, CapturesStandardErrorLineByLine) {
+    auto child = start("printf 'a\\r\\nb\\nmid\\rdle\\n\\377x\\nc' >&2");
     end_of(*child);
     const std::vector<std::string> expected = {"a", "b", "mid\rdle", "\xEF\xBF\xBDx", "c"};
     EXPECT_TRUE(testing::eventually([&] { return child->log()->last_lines(10) == expected; }));
