@@ -1,0 +1,21 @@
+// The browser tests' entry: the real page on the fake backend, which tests script through
+// window.__vorlaneFake. A test may install window.__vorlaneFakeSetup (with an init script) to
+// script the fake before the page starts.
+import "../../src/index.css";
+import { FakeBackend } from "../../src/backend/fakeClient";
+import * as fakeData from "../../src/backend/fakeData";
+import { startApp } from "../../src/boot";
+
+declare global {
+  interface Window {
+    __vorlaneFake?: FakeBackend;
+    __vorlaneFakeData?: typeof fakeData;
+    __vorlaneFakeSetup?: (fake: FakeBackend, data: typeof fakeData) => void;
+  }
+}
+
+const fake = new FakeBackend();
+window.__vorlaneFake = fake;
+window.__vorlaneFakeData = fakeData;
+window.__vorlaneFakeSetup?.(fake, fakeData);
+startApp(fake.client);

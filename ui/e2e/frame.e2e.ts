@@ -1,0 +1,195 @@
+import { afterEach, describe, expect, test } from "vitest";
+import { openApp, withFake, type OpenedApp } from "./support/browser";
+
+// The frame in Chromium on the fake backend: both themes, the menus and their shortcuts, and each
+// engine state. Screenshots land in test-artifacts/ui-e2e/.
+
+let app: OpenedApp | null = null;
+afterEach(async () => {
+  await app?.close();
+  app = null;
+});
+
+const cssVar = (name: string) => `getComputedStyle(document.documentElement).getPropertyValue("${name}").trim()`;
+
+describe("themes", () => {
+  test.each([
+    ["light", "light", "#fff"],
+    ["dark", "dark", "#161b22"],
+  ] as const)("the stored %s theme is applied before the first paint", async (stored, theme, surface) => {
+    app = await openApp({ storage: { "workbench.theme": stored } });
+    const { page } = app;
+    expect(await page.getAttribute("html", "data-theme")).toBe(theme);
+    expect(await page.evaluate(cssVar("--color-surface"))).toBe(surface);
+    await expect(page.getByRole("navigation", { name: "Main" }).isVisible()).resolves.toBe(true);
+    await app.screenshot(`frame-${theme}`);
+    expect(app.errors).toEqual([]);
+  });
+
+  test("the system's scheme is followed while the choice is system", async () => {
+    app = await openApp({ colorScheme: "dark" });
+    expect(await app.page.getAttribute("html", "data-theme")).toBe("dark");
+    await app.page.emulateMedia({ colorScheme: "light" });
+    await app.page.waitForFunction(() => document.documentElement.dataset.theme === "light");
+  });
+});
+
+describe("menus", () => {
+  test("a menu opens, the arrows move between menus, Escape closes", async () => {
+    app = await openApp();
+    const { page } = app;
+    await page.getByRole("menuitem", { name: "View" }).click();
+    const view = page.getByRole("menu", { name: "View" });
+    await view.waitFor();
+    await app.screenshot("menu-view-open");
+    expect(await view.locator("[data-command]").count()).toBe(10);
+    await page.keyboard.press("ArrowLeft");
+    await page.getByRole("menu", { name: "Edit" }).waitFor();
+    await page.getByRole("menuitem", { name: "Help" }).click();
+    await page.keyboard.press("ArrowRight");
+    await page.getByRole("menu", { name: "File" }).waitFor();
+    expect(await page.getByRole("menu", { name: "File" }).innerText()).toContain("Ctrl+N");
+    await page.keyboard.press("Escape");
+    await expect(page.getByRole("menu").count()).resolves.toBe(0);
+  });
+
+  test("choosing a theme entry switches the theme and ticks only that entry", async () => {
+    app = await openApp();
+    const { page } = app;
+    await page.getByRole("menuitem", { name: "View" }).click();
+    await page.locator('[data-command="themeDark"]').click();
+    expect(await page.getAttribute("html", "data-theme")).toBe("dark");
+    expect(await page.evaluate(() => localStorage.getItem("workbench.theme"))).toBe("dark");
+    await page.getByRole("menuitem", { name: "View" }).click();
+    const checked = page.locator('[role="menuitemradio"][aria-checked="true"]');
+    expect(await checked.count()).toBe(1);
+    expect(await checked.getAttribute("data-command")).toBe("themeDark");
+    await app.screenshot("menu-theme-dark");
+  });
+
+  test("Help and File entries reach the backend and the window", async () => {
+    app = await openApp();
+    const { page } = app;
+    for (const [menu, command] of [
+      ["Help", "openDocs"],
+      ["Help", "openQueryLibrary"],
+      ["Help", "reportIssue"],
+      ["Help", "showLog"],
+      ["File", "exit"],
+    ]) {
+      await page.getByRole("menuitem", { name: menu, exact: true }).click();
+      await page.locator(`[data-command="${command}"]`).click();
+    }
+    const calls = await withFake(page, (fake) => fake.calls.map((c) => [c.command, c.args.link ?? null]));
+    expect(calls.filter(([c]) => c !== "engine_status" && c !== "agent_config_get")).toEqual([
+      ["open_link", "docs"],
+      ["open_link", "queryLibrary"],
+      ["open_link", "issues"],
+      ["reveal_log", null],
+      ["closeWindow", null],
+    ]);
+  });
+
+  test("shortcuts switch views, toggle the sidebar and open the settings", async () => {
+    app = await openApp();
+    const { page } = app;
+    const visibleView = () => page.locator("[data-view]:not(.hidden)").getAttribute("data-view");
+    expect(await visibleView()).toBe("chat");
+    for (const [key, view] of [
+      ["Control+2", "explorer"],
+      ["Control+3", "activity"],
+      ["Control+4", "library"],
+      ["Control+1", "chat"],
+    ]) {
+      await page.keyboard.press(key);
+      expect(await visibleView()).toBe(view);
+    }
+    await page.keyboard.press("Control+2");
+    await app.screenshot("view-explorer");
+    await page.keyboard.press("Control+n");
+    expect(await visibleView()).toBe("chat");
+    expect(await withFake(page, (fake) => fake.callsOf("agent_reset").length)).toBe(1);
+
+    const sidebar = page.getByRole("navigation", { name: "Main" });
+    await page.keyboard.press("Control+b");
+    expect((await sidebar.boundingBox())?.width).toBe(46);
+    await page.getByRole("button", { name: "Show menu" }).waitFor();
+    await page.keyboard.press("Control+b");
+    expect((await sidebar.boundingBox())?.width).toBe(216);
+
+    await page.keyboard.press("Control+Alt+2");
+    expect(await visibleView()).toBe("chat");
+
+    await page.keyboard.press("Control+,");
+    await page.getByRole("dialog", { name: "Settings" }).waitFor();
+    await page.keyboard.press("Escape");
+    await expect(page.getByRole("dialog", { name: "Settings" }).count()).resolves.toBe(0);
+    expect(app.errors).toEqual([]);
+  });
+
+  test("engine-dependent entries are disabled while the engine is down", async () => {
+    app = await openApp({ setup: (fake, data) => (fake.status = data.fakeStatus("failed", { error: "x" })) });
+    const { page } = app;
+    await page.getByRole("menuitem", { name: "Query" }).click();
+    expect(await page.locator('[data-command="run"]').isDisabled()).toBe(true);
+    expect(await page.locator('[data-command="newTab"]').isDisabled()).toBe(false);
+    await page.getByRole("menuitem", { name: "File" }).hover();
+    expect(await page.locator('[data-command="restartEngine"]').isDisabled()).toBe(false);
+  });
+});
+
+describe("engine status", () => {
+  test("each state shows in the status bar, the banner and the details", async () => {
+    // Hold the subscription so the page shows its own starting state first.
+    app = await openApp({
+      setup: (fake) => {
+        (window as unknown as { releaseListen: () => void }).releaseListen = fake.holdListen();
+      },
+    });
+    const { page } = app;
+    const footer = page.locator("footer");
+    await footer.getByText("Engine starting").waitFor();
+    expect(await footer.locator("svg.animate-wb-spin").count()).toBe(1);
+    await app.screenshot("engine-starting");
+
+    await page.evaluate(() => (window as unknown as { releaseListen: () => void }).releaseListen());
+    await footer.getByText("Engine running").waitFor();
+    expect(await footer.innerText()).toContain("vorlane v0.9.4");
+    await footer.getByRole("button", { name: "127.0.0.1:5444" }).click();
+    await footer.getByText("Connection string copied").waitFor();
+    expect(
+      await withFake(page, (fake) => fake.callsOf("clipboard_write_text")[0]?.args.text),
+    ).toBe("postgres://vorlane@127.0.0.1:5444/vorlane?sslmode=disable");
+    await footer.getByRole("button", { name: "Engine details" }).click();
+    const details = page.getByRole("dialog", { name: "Engine details" });
+    await details.waitFor();
+    expect(await details.innerText()).toContain("Found via PATH");
+    await app.screenshot("engine-running-details");
+    await page.keyboard.press("Escape");
+
+    await withFake(page, (fake, data) =>
+      fake.emitEngineStatus(
+        data.fakeStatus("failed", {
+          error: "Could not start the engine: <b>not markup</b>",
+          logTail: ["line one", "line two"],
+        }),
+      ),
+    );
+    const banner = page.getByRole("alert");
+    await banner.getByText("The engine is not running").waitFor();
+    expect(await banner.innerText()).toContain("Could not start the engine: <b>not markup</b>");
+    await banner.getByRole("button", { name: "Show engine output" }).click();
+    expect(await banner.innerText()).toContain("line one\nline two");
+    await footer.getByText("Engine not running").waitFor();
+    await app.screenshot("engine-failed");
+    await banner.getByRole("button", { name: "Try again" }).click();
+    await footer.getByText("Engine running").waitFor();
+    expect(await withFake(page, (fake) => fake.callsOf("engine_restart").length)).toBe(1);
+    expect(await page.getByRole("alert").count()).toBe(0);
+
+    await withFake(page, (fake, data) => fake.emitEngineStatus(data.fakeStatus("stopped")));
+    await footer.getByText("Engine stopped").waitFor();
+    await app.screenshot("engine-stopped");
+    expect(app.errors).toEqual([]);
+  });
+});
