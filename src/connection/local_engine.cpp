@@ -1,0 +1,149 @@
+#include "connection/local_engine.hpp"
+
+#include "connection/readiness_probe.hpp"
+#include "core/private_files.hpp"
+#include "engine/display_path.hpp"
+#include "engine/engine_lifecycle.hpp"
+#include "platform/errno_text.hpp"
+#include "query/statement_runner.hpp"
+
+#include <fmt/format.h>
+
+namespace vorlane::connection {
+
+namespace asio = boost::asio;
+
+namespace {
+
+engine::EngineSettings engine_settings_of(const core::SettingsStore* store) {
+    if (store == nullptr)
+        return {};
+    auto settings = core::settings_snapshot(*store);
+    return {std::move(settings.engine_path), std::move(settings.env_file),
+            std::move(settings.approot)};
+}
+
+}  // namespace
+
+Result<std::shared_ptr<LocalEngine>, core::IpcError> LocalEngine::create(
+    asio::any_io_executor executor, LocalEngineConfig config) {
+    std::shared_ptr<LocalEngine> handle(new LocalEngine(executor, std::move(config)));
+    auto& cfg = handle->config_;
+    handle->runner_ = std::make_unique<query::StatementRunner>(
+        [shared_of = std::weak_ptr<LocalEngine>(handle)]() -> std::optional<query::RunningEngine> {
+            auto self = shared_of.lock();
+            if (!self || !self->lifecycle_)
+                return std::nullopt;
+            auto running = self->lifecycle_->shared()->running.get();
+            if (!running)
+                return std::nullopt;
+            return query::RunningEngine{running->port, running->tail};
+        },
+        cfg.connect_limits);
+
+    engine::LifecycleConfig lifecycle;
+    lifecycle.data_folders = cfg.data_folders;
+    lifecycle.limits = cfg.limits;
+    lifecycle.settings = [store = cfg.settings] { return engine_settings_of(store.get()); };
+    lifecycle.discovery = cfg.discovery;
+    lifecycle.probe = cfg.probe ? cfg.probe : wire_readiness_probe();
+    lifecycle.close_idle_session = [runner = handle->runner_.get()] {
+        runner->close_idle_session();
+    };
+    auto created = engine::EngineLifecycle::create(executor, std::move(lifecycle));
+    if (!created)
+        return fail(core::IpcError::internal(created.error()));
+    handle->lifecycle_ = std::move(*created);
+    return handle;
+}
+
+LocalEngine::LocalEngine(asio::any_io_executor executor, LocalEngineConfig config)
+    : executor_(std::move(executor)), config_(std::move(config)) {}
+
+LocalEngine::~LocalEngine() {
+    // The lifecycle's stop step reaches into the runner: end the lifecycle (and its children)
+    // first.
+    lifecycle_.reset();
+    runner_.reset();
+}
+
+engine::EngineStatus LocalEngine::status() const {
+    return lifecycle_->status();
+}
+
+async::WatchReceiver<engine::EngineStatus> LocalEngine::subscribe() const {
+    return lifecycle_->subscribe();
+}
+
+asio::awaitable<engine::EngineStatus> LocalEngine::start() {
+    return lifecycle_->start();
+}
+
+asio::awaitable<engine::EngineStatus> LocalEngine::restart() {
+    return lifecycle_->start();
+}
+
+asio::awaitable<void> LocalEngine::stop() {
+    return lifecycle_->stop();
+}
+
+asio::awaitable<Result<query::RunSummary, core::IpcError>> LocalEngine::run(
+    std::string run_id, std::string sql, query::QueryEventSink sink) {
+    return runner_->run(std::move(run_id), std::move(sql), std::move(sink));
+}
+
+bool LocalEngine::abandon(std::string_view run_id) {
+    return runner_->abandon(run_id);
+}
+
+asio::awaitable<Result<query::QueryResult, core::IpcError>> LocalEngine::query_once(
+    std::string sql) {
+    return runner_->query_once(std::move(sql));
+}
+
+std::optional<std::filesystem::path> LocalEngine::audit_dir() const {
+    return config_.audit_folder;
+}
+
+Result<engine::EngineCommand, core::IpcError> LocalEngine::build_mcp_command(
+    core::SafetyMode mode) const {
+    const auto info = lifecycle_->shared()->info.get();
+    if (!info)
+        return fail(core::IpcError::engine_not_running());
+    if (auto error = core::create_private_folders(config_.audit_folder)) {
+        return fail(core::IpcError::agent(fmt::format("Could not create the audit folder {}: {}",
+                                                      engine::display_path(config_.audit_folder),
+                                                      platform::errno_text(error.value()))));
+    }
+    // The environment file as set now, not as the running engine was started with.
+    const auto settings = engine_settings_of(config_.settings.get());
+    return engine::EngineCommand{
+        info->executable,
+        engine::mcp_arguments(info->data_folder, settings.env_file, core::safety_mode_text(mode),
+                              config_.audit_folder),
+        info->data_folder};
+}
+
+asio::awaitable<Result<engine::McpProcess, core::IpcError>> LocalEngine::mcp_process(
+    core::SafetyMode mode) {
+    auto command = build_mcp_command(mode);
+    if (!command)
+        co_return fail(std::move(command).error());
+    co_return engine::spawn_with_pipes(lifecycle_->job(), executor_, command->program,
+                                       std::move(command->arguments), command->working_folder);
+}
+
+asio::awaitable<Result<engine::McpProcess, core::IpcError>> LocalEngine::mcp_launch(
+    core::SafetyMode mode, AgentLauncher launcher) {
+    auto command = build_mcp_command(mode);
+    if (!command)
+        co_return fail(std::move(command).error());
+    auto launch = launcher(std::move(*command));
+    launcher = nullptr;  // called at most once, released right after
+    if (!launch)
+        co_return fail(std::move(launch).error());
+    co_return engine::spawn_with_pipes(lifecycle_->job(), executor_, launch->program,
+                                       std::move(launch->arguments), launch->working_folder);
+}
+
+}  // namespace vorlane::connection
