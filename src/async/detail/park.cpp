@@ -1,0 +1,198 @@
+#include "async/detail/park.hpp"
+
+#include <boost/asio/any_completion_handler.hpp>
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/associated_cancellation_slot.hpp>
+#include <boost/asio/associated_executor.hpp>
+#include <boost/asio/async_result.hpp>
+#include <boost/asio/error.hpp>
+#include <boost/asio/execution/blocking.hpp>
+#include <boost/asio/prefer.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/system/system_error.hpp>
+
+#include <list>
+#include <optional>
+#include <utility>
+
+namespace vorlane::async::detail {
+
+namespace asio = boost::asio;
+using boost::system::error_code;
+using WakeHandler = asio::any_completion_handler<void(error_code, WakeTag)>;
+
+namespace {
+
+// Resumes a parked coroutine through its own executor (never inline in the waker).
+void wake(WakeHandler handler, error_code ec, WakeTag tag) {
+    auto executor =
+        asio::prefer(asio::get_associated_executor(handler), asio::execution::blocking.never);
+    executor.execute(
+        [handler = std::move(handler), ec, tag]() mutable { std::move(handler)(ec, tag); });
+}
+
+}  // namespace
+
+// Parked waiters in arrival order. An id lets a cancelled waiter find itself again.
+class WaitList {
+  public:
+    using Id = std::uint64_t;
+
+    Id reserve_id() { return next_id_++; }
+    void push(Id id, WakeHandler handler) { entries_.push_back({id, std::move(handler)}); }
+    bool empty() const { return entries_.empty(); }
+    std::size_t size() const { return entries_.size(); }
+
+    std::optional<WakeHandler> take(Id id) {
+        for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+            if (it->id == id) {
+                auto handler = std::move(it->handler);
+                entries_.erase(it);
+                return handler;
+            }
+        }
+        return std::nullopt;
+    }
+
+    void move_oldest_to(Wakeups& out, WakeTag tag);
+    void move_all_to(Wakeups& out, WakeTag tag);
+
+  private:
+    struct Entry {
+        Id id;
+        WakeHandler handler;
+    };
+    std::list<Entry> entries_;
+    Id next_id_ = 0;  // ids are never reused, so a late cancellation cannot hit a newer waiter
+};
+
+struct Wakeups::Entries {
+    std::vector<WakeHandler> handlers;
+};
+
+void WaitList::move_oldest_to(Wakeups& out, WakeTag tag) {
+    out.tag_ = tag;
+    if (entries_.empty()) {
+        return;
+    }
+    out.entries_->handlers.push_back(std::move(entries_.front().handler));
+    entries_.pop_front();
+}
+
+void WaitList::move_all_to(Wakeups& out, WakeTag tag) {
+    out.tag_ = tag;
+    for (auto& entry : entries_) {
+        out.entries_->handlers.push_back(std::move(entry.handler));
+    }
+    entries_.clear();
+}
+
+ParkState::ParkState() : waiters(std::make_unique<WaitList>()) {}
+ParkState::~ParkState() = default;
+
+Wakeups::Wakeups() : entries_(std::make_unique<Entries>()) {}
+Wakeups::Wakeups(Wakeups&& other) noexcept
+    : entries_(std::exchange(other.entries_, std::make_unique<Entries>())), tag_(other.tag_) {}
+
+Wakeups::~Wakeups() {
+    for (auto& handler : entries_->handlers) {
+        wake(std::move(handler), {}, tag_);
+    }
+}
+
+void Wakeups::abort_all() {
+    for (auto& handler : entries_->handlers) {
+        wake(std::move(handler), asio::error::operation_aborted, ready);
+    }
+    entries_->handlers.clear();
+}
+
+bool Wakeups::empty() const {
+    return entries_->handlers.empty();
+}
+
+bool no_waiters(const ParkState& state, const std::unique_lock<std::mutex>&) {
+    return state.waiters->empty();
+}
+
+std::size_t waiter_count(const ParkState& state, const std::unique_lock<std::mutex>&) {
+    return state.waiters->size();
+}
+
+Wakeups take_oldest(ParkState& state, const std::unique_lock<std::mutex>&, WakeTag tag) {
+    Wakeups out;
+    state.waiters->move_oldest_to(out, tag);
+    return out;
+}
+
+Wakeups take_all(ParkState& state, const std::unique_lock<std::mutex>&, WakeTag tag) {
+    Wakeups out;
+    state.waiters->move_all_to(out, tag);
+    return out;
+}
+
+namespace {
+
+// Installed in the waiting coroutine's cancellation slot. It only holds a weak reference and an
+// id, so it stays harmless when it fires after the waiter was woken or the state is gone.
+class Canceller {
+  public:
+    Canceller(std::weak_ptr<ParkState> state, WaitList::Id id)
+        : state_(std::move(state)), id_(id) {}
+
+    void operator()(asio::cancellation_type_t) {
+        auto state = state_.lock();
+        if (!state) {
+            return;
+        }
+        std::unique_lock lock(state->mutex);
+        auto handler = state->waiters->take(id_);
+        lock.unlock();
+        if (handler) {
+            wake(std::move(*handler), asio::error::operation_aborted, ready);
+        }
+    }
+
+  private:
+    std::weak_ptr<ParkState> state_;
+    WaitList::Id id_;
+};
+
+struct ParkInitiation {
+    template <typename Handler>
+    void operator()(Handler&& handler, std::shared_ptr<ParkState> state,
+                    TryFinish try_finish) const {
+        // The type-erased handler puts its own cancellation state into the caller's slot and
+        // offers a slot of its own, which is where the canceller belongs.
+        WakeHandler waiter(std::forward<Handler>(handler));
+        auto slot = asio::get_associated_cancellation_slot(waiter);
+        std::unique_lock lock(state->mutex);
+        if (try_finish(lock)) {
+            lock.unlock();
+            wake(std::move(waiter), {}, ready);
+            return;
+        }
+        auto id = state->waiters->reserve_id();
+        // Installed before the waiter becomes visible: once pushed, another thread may wake it
+        // and the coroutine may move on to reuse its slot.
+        if (slot.is_connected()) {
+            slot.template emplace<Canceller>(std::weak_ptr<ParkState>(state), id);
+        }
+        state->waiters->push(id, std::move(waiter));
+    }
+};
+
+}  // namespace
+
+asio::awaitable<ParkOutcome> park_unless(std::shared_ptr<ParkState> state, TryFinish try_finish) {
+    auto token = asio::as_tuple(asio::use_awaitable);
+    auto [ec, tag] = co_await asio::async_initiate<decltype(token), void(error_code, WakeTag)>(
+        ParkInitiation{}, token, std::move(state), std::move(try_finish));
+    co_return ParkOutcome{ec, tag};
+}
+
+void throw_aborted() {
+    throw boost::system::system_error(asio::error::operation_aborted);
+}
+
+}  // namespace vorlane::async::detail
