@@ -11,9 +11,6 @@ namespace {
 using platform::SecretServiceFailure;
 using platform::SecretServiceStep;
 
-// How long the vault may take to answer the start-up check.
-constexpr std::chrono::milliseconds kVaultProbeTimeout{3000};
-
 std::string_view step_verb(SecretServiceStep step) {
     switch (step) {
         case SecretServiceStep::Open:
@@ -83,8 +80,8 @@ Result<void, IpcError> KeychainSecretStore::remove(std::string_view key) {
     return {};
 }
 
-Result<void, std::string> open_credential_vault() {
-    return platform::probe_secret_service(kVaultProbeTimeout);
+Result<void, std::string> open_credential_vault(std::chrono::milliseconds timeout) {
+    return platform::probe_secret_service(timeout);
 }
 
 ChosenSecretStore choose_secret_store() {

@@ -4,6 +4,7 @@
 #include "core/result.hpp"
 #include "core/settings.hpp"
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -55,9 +56,13 @@ class KeychainSecretStore final : public SecretStore {
     Result<void, IpcError> remove(std::string_view key) override;
 };
 
-// Checks that the credential vault answers (quickly, never starting a service). Returns the
+// How long the credential vault may take to answer the start-up check.
+inline constexpr std::chrono::milliseconds kVaultProbeTimeout{3000};
+
+// Checks that the credential vault answers within `timeout`, never starting a service. Returns the
 // vault's description of the failure when it does not.
-Result<void, std::string> open_credential_vault();
+Result<void, std::string> open_credential_vault(
+    std::chrono::milliseconds timeout = kVaultProbeTimeout);
 
 // The store the application uses: the vault when it opens, else a new memory store.
 struct ChosenSecretStore {
