@@ -18,7 +18,7 @@ constexpr const char* kScenario = R"json({
   ]
 })json";
 
-class Abandonment : public ::testing::Test {
+class EngineDoubleAbandonment : public ::testing::Test {
   protected:
     void SetUp() override { ASSERT_TRUE(server_.ready()); }
 
@@ -34,7 +34,7 @@ class Abandonment : public ::testing::Test {
     DoubleServer server_{std::string(kScenario)};
 };
 
-TEST_F(Abandonment, ClientLeavingMidResultLeavesTheServerRunning) {
+TEST_F(EngineDoubleAbandonment, ClientLeavingMidResultLeavesTheServerRunning) {
     // A scripted flood, a large SQLite result, and a statement that never ends.
     const char* statements[] = {
         "SELECT flood",
@@ -53,7 +53,7 @@ TEST_F(Abandonment, ClientLeavingMidResultLeavesTheServerRunning) {
     EXPECT_TRUE(server_.process().running());
 }
 
-TEST_F(Abandonment, TerminateDuringAWaitEndsTheConnection) {
+TEST_F(EngineDoubleAbandonment, TerminateDuringAWaitEndsTheConnection) {
     // What libpq's PQfinish does to a statement that never answers: Terminate, then close.
     WireClient client(server_.port());
     ASSERT_TRUE(client.log_in());
@@ -68,7 +68,7 @@ TEST_F(Abandonment, TerminateDuringAWaitEndsTheConnection) {
     EXPECT_NE(server_.log().find(closed), std::string::npos) << server_.log();
 }
 
-TEST_F(Abandonment, CancelRequestEndsAWaitingStatement) {
+TEST_F(EngineDoubleAbandonment, CancelRequestEndsAWaitingStatement) {
     WireClient client(server_.port());
     ASSERT_TRUE(client.log_in());
     ASSERT_TRUE(client.send(query_message("SELECT slowly")));
@@ -81,7 +81,7 @@ TEST_F(Abandonment, CancelRequestEndsAWaitingStatement) {
     EXPECT_EQ(message_types(client.query("SELECT 1")), "TDCZ") << "the next query is not cancelled";
 }
 
-TEST_F(Abandonment, CancelWithAWrongSecretIsIgnored) {
+TEST_F(EngineDoubleAbandonment, CancelWithAWrongSecretIsIgnored) {
     WireClient client(server_.port());
     ASSERT_TRUE(client.log_in());
     ASSERT_TRUE(client.send(query_message("SELECT forever")));
@@ -96,7 +96,7 @@ TEST_F(Abandonment, CancelWithAWrongSecretIsIgnored) {
     EXPECT_EQ(message_types(messages), "DEZ");
 }
 
-TEST_F(Abandonment, OneBusyConnectionDoesNotHoldUpOthers) {
+TEST_F(EngineDoubleAbandonment, OneBusyConnectionDoesNotHoldUpOthers) {
     WireClient busy(server_.port());
     ASSERT_TRUE(busy.log_in());
     ASSERT_TRUE(busy.send(query_message("SELECT slowly")));
@@ -113,7 +113,7 @@ TEST_F(Abandonment, OneBusyConnectionDoesNotHoldUpOthers) {
     }
 }
 
-TEST_F(Abandonment, SigtermStopsTheServerWithExitCodeZero) {
+TEST_F(EngineDoubleAbandonment, SigtermStopsTheServerWithExitCodeZero) {
     WireClient busy(server_.port());
     ASSERT_TRUE(busy.log_in());
     ASSERT_TRUE(busy.send(query_message("SELECT slowly")));

@@ -149,19 +149,26 @@ DoubleServer::DoubleServer(const std::optional<std::string>& scenario_json,
         write_file(*scenario, *scenario_json);
     }
     const std::filesystem::path data = approot.empty() ? folder_.path() / "data" : approot;
-    port_ = free_port();
-    process_.emplace(std::vector<std::string>{"srv", "--pgsrv.address", "127.0.0.1", "--pgsrv.port",
-                                              std::to_string(port_), "--approot", data.string(),
-                                              "--pgsrv.debug.enable"},
-                     scenario, folder_.path() / "stdout.txt", folder_.path() / "stderr.txt");
-    const auto deadline = std::chrono::steady_clock::now() + kLimits.start;
-    while (std::chrono::steady_clock::now() < deadline && process_->running()) {
-        // The log line comes once the listener is up; connecting earlier would be refused.
-        if (log().find("listening on") != std::string::npos && accepts_connections(port_)) {
-            ready_ = true;
-            return;
+    // The port was free when chosen; another test may take it first, so a refused bind retries.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        port_ = free_port();
+        process_.emplace(
+            std::vector<std::string>{"srv", "--pgsrv.address", "127.0.0.1", "--pgsrv.port",
+                                     std::to_string(port_), "--approot", data.string(),
+                                     "--pgsrv.debug.enable"},
+            scenario, folder_.path() / "stdout.txt", folder_.path() / "stderr.txt");
+        const auto deadline = std::chrono::steady_clock::now() + kLimits.start;
+        while (std::chrono::steady_clock::now() < deadline && process_->running()) {
+            // The log line comes once the listener is up; connecting earlier would be refused.
+            if (log().find("listening on") != std::string::npos && accepts_connections(port_)) {
+                ready_ = true;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (log().find("cannot listen") == std::string::npos) {
+            break;
+        }
     }
     ADD_FAILURE() << "the double did not start listening; its log:\n" << log();
 }

@@ -44,7 +44,7 @@ std::vector<std::string> server_arguments(const TempFolder& folder) {
             "--pgsrv.debug.enable"};
 }
 
-TEST(DoubleCommandLine, VersionOutputIsScriptable) {
+TEST(EngineDoubleCommandLine, VersionOutputIsScriptable) {
     const struct {
         std::optional<std::string> scenario;
         std::string out;
@@ -65,7 +65,7 @@ TEST(DoubleCommandLine, VersionOutputIsScriptable) {
     }
 }
 
-TEST(DoubleCommandLine, VersionCanKeepRunningAfterItsOutput) {
+TEST(EngineDoubleCommandLine, VersionCanKeepRunningAfterItsOutput) {
     TempFolder folder;
     write_file(folder.path() / "scenario.json", R"({"version": {"hang_ms": 600000}})");
     DoubleProcess process({"--version"}, folder.path() / "scenario.json", folder.path() / "out.txt",
@@ -79,7 +79,7 @@ TEST(DoubleCommandLine, VersionCanKeepRunningAfterItsOutput) {
     EXPECT_TRUE(process.running());
 }
 
-TEST(DoubleCommandLine, BadCommandLinesAndScenariosAreRefused) {
+TEST(EngineDoubleCommandLine, BadCommandLinesAndScenariosAreRefused) {
     const struct {
         std::vector<std::string> arguments;
         std::optional<std::string> scenario;
@@ -109,7 +109,7 @@ TEST(DoubleCommandLine, BadCommandLinesAndScenariosAreRefused) {
     }
 }
 
-TEST(DoubleServerStart, FailsTheFirstStartsThenListens) {
+TEST(EngineDoubleServerStart, FailsTheFirstStartsThenListens) {
     TempFolder folder;
     const std::string scenario =
         R"({"srv": {"startup_stderr": ["booting"], "fail_first_starts": 2, "fail_exit_code": 9}})";
@@ -134,13 +134,13 @@ TEST(DoubleServerStart, FailsTheFirstStartsThenListens) {
     EXPECT_NE(read_file(folder.path() / "err.txt").find("listening on"), std::string::npos);
 }
 
-TEST(DoubleServerStart, CrashesAfterTheScriptedTime) {
+TEST(EngineDoubleServerStart, CrashesAfterTheScriptedTime) {
     DoubleServer server(std::string(R"({"srv": {"crash_after_ms": 300, "crash_exit_code": 7}})"));
     EXPECT_EQ(server.process().wait_for_exit(kLimits.exit), 7);
     EXPECT_NE(server.log().find("crashing as scripted"), std::string::npos);
 }
 
-TEST(DoubleServerStart, NeverListeningStaysUpWithoutAListener) {
+TEST(EngineDoubleServerStart, NeverListeningStaysUpWithoutAListener) {
     TempFolder folder;
     write_file(folder.path() / "scenario.json", R"({"srv": {"never_listen": true}})");
     auto arguments = server_arguments(folder);
@@ -156,7 +156,7 @@ TEST(DoubleServerStart, NeverListeningStaysUpWithoutAListener) {
     EXPECT_FALSE(WireClient(port).connected());
 }
 
-TEST(DoubleServerStart, ExitCodeStatementEndsTheProcess) {
+TEST(EngineDoubleServerStart, ExitCodeStatementEndsTheProcess) {
     DoubleServer server(
         std::string(R"({"statements": [{"sql": "SELECT die", "steps": [{"exit": 42}]}]})"));
     WireClient client(server.port());
@@ -165,7 +165,7 @@ TEST(DoubleServerStart, ExitCodeStatementEndsTheProcess) {
     EXPECT_EQ(server.process().wait_for_exit(kLimits.exit), 42);
 }
 
-TEST(DoubleServerStart, InstalledProvidersSurviveARestart) {
+TEST(EngineDoubleServerStart, InstalledProvidersSurviveARestart) {
     TempFolder data;
     {
         DoubleServer first(std::nullopt, data.path());

@@ -26,7 +26,7 @@ constexpr const char* kScenario = R"json({
   ]
 })json";
 
-class ScenarioSteps : public ::testing::Test {
+class EngineDoubleScenarioSteps : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(server_.ready());
@@ -36,7 +36,7 @@ class ScenarioSteps : public ::testing::Test {
     WireClient client_{server_.port()};
 };
 
-TEST_F(ScenarioSteps, GeneratedRowsAndTheDefaultTag) {
+TEST_F(EngineDoubleScenarioSteps, GeneratedRowsAndTheDefaultTag) {
     const auto messages = client_.query("SELECT generated;");
     ASSERT_EQ(message_types(messages), "TDDDCZ");
     EXPECT_EQ(data_row_cells(messages[1]),
@@ -46,7 +46,7 @@ TEST_F(ScenarioSteps, GeneratedRowsAndTheDefaultTag) {
     EXPECT_EQ(messages[4].body, std::string("SELECT 3") + '\0');
 }
 
-TEST_F(ScenarioSteps, CellsOfAnExactByteSize) {
+TEST_F(EngineDoubleScenarioSteps, CellsOfAnExactByteSize) {
     const auto big = client_.query("SELECT big");
     ASSERT_EQ(message_types(big), "TDDCZ");
     EXPECT_EQ(data_row_cells(big[1])[0]->size(), 524288u);
@@ -57,7 +57,7 @@ TEST_F(ScenarioSteps, CellsOfAnExactByteSize) {
     EXPECT_EQ(data_row_cells(odd[1])[0], "ééx");
 }
 
-TEST_F(ScenarioSteps, ErrorAfterRowsCarriesItsFields) {
+TEST_F(EngineDoubleScenarioSteps, ErrorAfterRowsCarriesItsFields) {
     const auto messages = client_.query("SELECT failing; SELECT 'not run'");
     ASSERT_EQ(message_types(messages), "TDDEZ");
     const auto fields = report_fields(messages[3]);
@@ -67,7 +67,7 @@ TEST_F(ScenarioSteps, ErrorAfterRowsCarriesItsFields) {
     EXPECT_EQ(fields.at('D'), "why");
 }
 
-TEST_F(ScenarioSteps, NoticesWithAndWithoutDetailAndEngineLogLines) {
+TEST_F(EngineDoubleScenarioSteps, NoticesWithAndWithoutDetailAndEngineLogLines) {
     const auto messages = client_.query("SELECT noisy");
     ASSERT_EQ(message_types(messages), "NNTDCZ");
     const auto plain = report_fields(messages[0]);
@@ -84,29 +84,29 @@ TEST_F(ScenarioSteps, NoticesWithAndWithoutDetailAndEngineLogLines) {
     EXPECT_NE(server_.log().find("\nengine says hello\n"), std::string::npos) << server_.log();
 }
 
-TEST_F(ScenarioSteps, CompleteEndsTheStatementWithItsTag) {
+TEST_F(EngineDoubleScenarioSteps, CompleteEndsTheStatementWithItsTag) {
     const auto messages = client_.query("SELECT tagged");
     ASSERT_EQ(message_types(messages), "CZ");
     EXPECT_EQ(messages[0].body, std::string("INSERT 0 4") + '\0');
 }
 
-TEST_F(ScenarioSteps, MatchingIgnoresCommentsBlanksAndSemicolonsAroundTheStatement) {
+TEST_F(EngineDoubleScenarioSteps, MatchingIgnoresCommentsBlanksAndSemicolonsAroundTheStatement) {
     EXPECT_EQ(message_types(client_.query("-- why\n  SELECT generated  ;")), "TDDDCZ");
     EXPECT_EQ(message_types(client_.query("SELECT prefix and anything after")), "CZ");
     EXPECT_EQ(message_types(client_.query("select generated")), "EZ") << "case-sensitive";
 }
 
-TEST_F(ScenarioSteps, HooksComeBeforeBuiltInStatements) {
+TEST_F(EngineDoubleScenarioSteps, HooksComeBeforeBuiltInStatements) {
     EXPECT_EQ(message_types(client_.query("SHOW VERSION")), "TDDCZ");
 }
 
-TEST_F(ScenarioSteps, RowsBeforeColumnsAreAScriptError) {
+TEST_F(EngineDoubleScenarioSteps, RowsBeforeColumnsAreAScriptError) {
     const auto messages = client_.query("SELECT rows first");
     ASSERT_EQ(message_types(messages), "EZ");
     EXPECT_EQ(report_fields(messages[0]).at('C'), "XX000");
 }
 
-TEST_F(ScenarioSteps, CloseEndsTheConnectionMidStatement) {
+TEST_F(EngineDoubleScenarioSteps, CloseEndsTheConnectionMidStatement) {
     ASSERT_TRUE(client_.send(query_message("SELECT closing")));
     EXPECT_EQ(client_.read_message()->type, 'T');
     EXPECT_EQ(client_.read_message()->type, 'D');

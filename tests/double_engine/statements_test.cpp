@@ -10,7 +10,7 @@
 namespace vorlane::double_engine::testing {
 namespace {
 
-TEST(StatementText, SplitsOutsideQuotesAndComments) {
+TEST(EngineDoubleStatementText, SplitsOutsideQuotesAndComments) {
     const struct {
         const char* text;
         std::vector<std::string> statements;
@@ -28,12 +28,12 @@ TEST(StatementText, SplitsOutsideQuotesAndComments) {
     }
 }
 
-TEST(StatementText, SignificantTextDropsLeadingCommentsAndTrailingSemicolons) {
+TEST(EngineDoubleStatementText, SignificantTextDropsLeadingCommentsAndTrailingSemicolons) {
     EXPECT_EQ(significant_text("  -- note\n /* x */ SHOW VERSION ; \n"), "SHOW VERSION");
     EXPECT_EQ(significant_text("SELECT '--' -- tail"), "SELECT '--' -- tail");
 }
 
-TEST(ReportedVersion, TakesTheSecondWordOfTheVersionLine) {
+TEST(EngineDoubleReportedVersion, TakesTheSecondWordOfTheVersionLine) {
     const struct {
         const char* stdout_text;
         const char* version;
@@ -50,7 +50,7 @@ TEST(ReportedVersion, TakesTheSecondWordOfTheVersionLine) {
     }
 }
 
-class BuiltinStatements : public ::testing::Test {
+class EngineDoubleBuiltinStatements : public ::testing::Test {
   protected:
     static RegistryFixture fixture() {
         return std::get<RegistryFixture>(parse_registry_fixture(builtin_registry_fixture_text()));
@@ -66,7 +66,7 @@ class BuiltinStatements : public ::testing::Test {
     Registry registry_{fixture(), folder_.path() / "state" / "installed.json"};
 };
 
-TEST_F(BuiltinStatements, AnswersTheWorkbenchStatementsWithTheirColumns) {
+TEST_F(EngineDoubleBuiltinStatements, AnswersTheWorkbenchStatementsWithTheirColumns) {
     const struct {
         const char* sql;
         std::vector<std::string> columns;
@@ -107,7 +107,7 @@ TEST_F(BuiltinStatements, AnswersTheWorkbenchStatementsWithTheirColumns) {
     }
 }
 
-TEST_F(BuiltinStatements, ProviderListsIncludeThePreviewProvider) {
+TEST_F(EngineDoubleBuiltinStatements, ProviderListsIncludeThePreviewProvider) {
     for (const char* sql : {"SHOW PROVIDERS", "REGISTRY LIST"}) {
         const auto result = answer(sql);
         const auto& rows = std::get<ResultSet>(result).rows;
@@ -117,7 +117,7 @@ TEST_F(BuiltinStatements, ProviderListsIncludeThePreviewProvider) {
     }
 }
 
-TEST_F(BuiltinStatements, PullInstallsAndPersists) {
+TEST_F(EngineDoubleBuiltinStatements, PullInstallsAndPersists) {
     const auto pulled = answer("REGISTRY PULL \"google\";");
     ASSERT_TRUE(std::holds_alternative<ResultSet>(pulled));
     EXPECT_EQ(std::get<ResultSet>(answer("SHOW EXTENDED SERVICES IN \"google\"")).rows.size(), 2u);
@@ -131,7 +131,7 @@ TEST_F(BuiltinStatements, PullInstallsAndPersists) {
     EXPECT_EQ(rows[0][1], "v25.02.00003");
 }
 
-TEST_F(BuiltinStatements, UnknownNamesAndMalformedStatementsAreErrors) {
+TEST_F(EngineDoubleBuiltinStatements, UnknownNamesAndMalformedStatementsAreErrors) {
     const struct {
         const char* sql;
         const char* code;
@@ -159,7 +159,7 @@ TEST_F(BuiltinStatements, UnknownNamesAndMalformedStatementsAreErrors) {
     }
 }
 
-TEST_F(BuiltinStatements, OrdinarySqlIsNotBuiltIn) {
+TEST_F(EngineDoubleBuiltinStatements, OrdinarySqlIsNotBuiltIn) {
     EXPECT_FALSE(answer_builtin("SELECT * FROM aws.ec2.instances", registry_, "0.9.1"));
     EXPECT_FALSE(answer_builtin("SHOWCASE", registry_, "0.9.1"));
 }

@@ -7,12 +7,12 @@
 namespace vorlane::double_engine::testing {
 namespace {
 
-class WireProtocol : public ::testing::Test {
+class EngineDoubleWireProtocol : public ::testing::Test {
   protected:
     DoubleServer server_;
 };
 
-TEST_F(WireProtocol, EncryptionRequestsAreRefusedThenStartUpSucceeds) {
+TEST_F(EngineDoubleWireProtocol, EncryptionRequestsAreRefusedThenStartUpSucceeds) {
     WireClient client(server_.port());
     ASSERT_TRUE(client.connected());
     ASSERT_TRUE(client.send(ssl_request()));
@@ -39,7 +39,7 @@ TEST_F(WireProtocol, EncryptionRequestsAreRefusedThenStartUpSucceeds) {
     EXPECT_EQ(messages.back().body, "I");
 }
 
-TEST_F(WireProtocol, WrongUserOrDatabaseIsRefusedAndClosed) {
+TEST_F(EngineDoubleWireProtocol, WrongUserOrDatabaseIsRefusedAndClosed) {
     const struct {
         std::map<std::string, std::string> parameters;
         const char* code;
@@ -60,7 +60,7 @@ TEST_F(WireProtocol, WrongUserOrDatabaseIsRefusedAndClosed) {
     }
 }
 
-TEST_F(WireProtocol, MessagesArrivingByteByByteAreReassembled) {
+TEST_F(EngineDoubleWireProtocol, MessagesArrivingByteByByteAreReassembled) {
     WireClient client(server_.port());
     ASSERT_TRUE(
         client.send_slowly(startup_packet({{"user", "vorlane"}}), std::chrono::microseconds(200)));
@@ -72,7 +72,7 @@ TEST_F(WireProtocol, MessagesArrivingByteByByteAreReassembled) {
     EXPECT_EQ(data_row_cells(messages[1])[0], "0.9.1");
 }
 
-TEST_F(WireProtocol, PipelinedQueriesAreAnsweredInOrder) {
+TEST_F(EngineDoubleWireProtocol, PipelinedQueriesAreAnsweredInOrder) {
     WireClient client(server_.port());
     ASSERT_TRUE(client.log_in());
     // Three queries and a Terminate in one write: each gets its own answer, in order.
@@ -90,7 +90,7 @@ TEST_F(WireProtocol, PipelinedQueriesAreAnsweredInOrder) {
     EXPECT_TRUE(client.closed_by_server());
 }
 
-TEST_F(WireProtocol, StatementsOfOneQueryGetTheirOwnResultsAndAnErrorStopsTheRest) {
+TEST_F(EngineDoubleWireProtocol, StatementsOfOneQueryGetTheirOwnResultsAndAnErrorStopsTheRest) {
     WireClient client(server_.port());
     ASSERT_TRUE(client.log_in());
     const struct {
@@ -113,14 +113,14 @@ TEST_F(WireProtocol, StatementsOfOneQueryGetTheirOwnResultsAndAnErrorStopsTheRes
     EXPECT_EQ(tags[1].body, std::string("DELETE 2") + '\0');
 }
 
-TEST_F(WireProtocol, TransactionStateIsReported) {
+TEST_F(EngineDoubleWireProtocol, TransactionStateIsReported) {
     WireClient client(server_.port());
     ASSERT_TRUE(client.log_in());
     EXPECT_EQ(client.query("BEGIN").back().body, "T");
     EXPECT_EQ(client.query("COMMIT").back().body, "I");
 }
 
-TEST_F(WireProtocol, NullsAndNumbersComeAsTextCells) {
+TEST_F(EngineDoubleWireProtocol, NullsAndNumbersComeAsTextCells) {
     WireClient client(server_.port());
     ASSERT_TRUE(client.log_in());
     const auto messages = client.query("SELECT NULL AS n, 42 AS i, 1.5 AS r, 'é' AS t");
@@ -130,7 +130,7 @@ TEST_F(WireProtocol, NullsAndNumbersComeAsTextCells) {
               (std::vector<std::optional<std::string>>{std::nullopt, "42", "1.5", "é"}));
 }
 
-TEST_F(WireProtocol, ExtendedProtocolIsRefusedUntilSync) {
+TEST_F(EngineDoubleWireProtocol, ExtendedProtocolIsRefusedUntilSync) {
     WireClient client(server_.port());
     ASSERT_TRUE(client.log_in());
     ASSERT_TRUE(client.send(raw_message('P', std::string("\0SELECT 1\0\0\0", 12)) +
@@ -141,7 +141,7 @@ TEST_F(WireProtocol, ExtendedProtocolIsRefusedUntilSync) {
     EXPECT_EQ(message_types(client.query("SELECT 1")), "TDCZ") << "the connection stays usable";
 }
 
-TEST_F(WireProtocol, ImpossibleMessageLengthsEndTheConnection) {
+TEST_F(EngineDoubleWireProtocol, ImpossibleMessageLengthsEndTheConnection) {
     const std::string bad_lengths[] = {
         std::string("Q\0\0\0\x02", 5),        // shorter than its own length field
         std::string("Q\x7f\xff\xff\xff", 5),  // far beyond the accepted size
