@@ -39,6 +39,7 @@ export interface QueryEvent {
 export type RunAction =
   | { type: "start"; runId: string }
   | { type: "event"; runId: string; event: QueryEvent }
+  | { type: "events"; runId: string; events: readonly QueryEvent[] }
   | { type: "finish"; runId: string; summary: RunSummary }
   | { type: "fail"; runId: string; error: UiError };
 
@@ -155,6 +156,8 @@ export function runReducer(state: RunState, action: RunAction): RunState {
   switch (action.type) {
     case "event":
       return applyQueryEvent(state, action.event);
+    case "events":
+      return action.events.reduce(applyQueryEvent, state);
     case "finish":
       return finishRun(state, action.summary);
     case "fail":

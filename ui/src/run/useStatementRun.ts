@@ -1,4 +1,4 @@
-import { useCallback, useReducer, useRef } from "react";
+import { useCallback, useEffect, useReducer, useRef } from "react";
 import { toUiError, useBackend, type BackendClient, type RunSummary } from "../backend";
 import { initialRunState, newRunId, runReducer, type QueryEvent, type RunState } from "./runState";
 
@@ -10,35 +10,76 @@ export interface StatementRun {
   stopWaiting(): void;
 }
 
+/** Longest a received message waits before it reaches the state when no frame is drawn. */
+export const MESSAGE_FLUSH_MS = 100;
+
 /** The statement run hook over the page's backend client. */
 export function useStatementRun(): StatementRun {
   return useStatementRunWith(useBackend());
 }
 
-/** The statement run hook over a given client; `makeRunId` lets tests fix the ids. */
+/**
+ * The statement run hook over a given client; `makeRunId` lets tests fix the ids.
+ * Channel messages are folded in order, but applied at most once per drawn frame:
+ * a large result arrives as thousands of row batches, and drawing the page once
+ * per batch would cost far more than the rows themselves.
+ */
 export function useStatementRunWith(client: BackendClient, makeRunId: () => string = newRunId): StatementRun {
   const [state, dispatch] = useReducer(runReducer, initialRunState);
   const current = useRef<string | null>(null);
   const latest = useRef({ client, makeRunId });
   latest.current = { client, makeRunId };
+  const queue = useRef<{ runId: string; events: QueryEvent[] } | null>(null);
+  const scheduled = useRef<{ frame: number | null; timer: ReturnType<typeof setTimeout> } | null>(null);
 
-  const run = useCallback(async (sql: string): Promise<RunSummary | null> => {
-    const runId = latest.current.makeRunId();
-    current.current = runId;
-    dispatch({ type: "start", runId });
-    try {
-      const summary = await latest.current.client.runQuery(runId, sql, (message) =>
-        dispatch({ type: "event", runId, event: message as QueryEvent }),
-      );
-      dispatch({ type: "finish", runId, summary });
-      return summary;
-    } catch (failure) {
-      dispatch({ type: "fail", runId, error: toUiError(failure) });
-      return null;
-    } finally {
-      if (current.current === runId) current.current = null;
+  const flush = useCallback(() => {
+    if (scheduled.current) {
+      if (scheduled.current.frame !== null) cancelAnimationFrame(scheduled.current.frame);
+      clearTimeout(scheduled.current.timer);
+      scheduled.current = null;
     }
+    const pending = queue.current;
+    queue.current = null;
+    if (pending) dispatch({ type: "events", runId: pending.runId, events: pending.events });
   }, []);
+
+  const receive = useCallback(
+    (runId: string, message: QueryEvent) => {
+      if (queue.current && queue.current.runId !== runId) flush();
+      if (!queue.current) queue.current = { runId, events: [] };
+      queue.current.events.push(message);
+      if (scheduled.current) return;
+      const frame = typeof requestAnimationFrame === "function" ? requestAnimationFrame(flush) : null;
+      scheduled.current = { frame, timer: setTimeout(flush, MESSAGE_FLUSH_MS) };
+    },
+    [flush],
+  );
+
+  useEffect(() => flush, [flush]);
+
+  const run = useCallback(
+    async (sql: string): Promise<RunSummary | null> => {
+      const runId = latest.current.makeRunId();
+      current.current = runId;
+      flush();
+      dispatch({ type: "start", runId });
+      try {
+        const summary = await latest.current.client.runQuery(runId, sql, (message) =>
+          receive(runId, message as QueryEvent),
+        );
+        flush();
+        dispatch({ type: "finish", runId, summary });
+        return summary;
+      } catch (failure) {
+        flush();
+        dispatch({ type: "fail", runId, error: toUiError(failure) });
+        return null;
+      } finally {
+        if (current.current === runId) current.current = null;
+      }
+    },
+    [flush, receive],
+  );
 
   const stopWaiting = useCallback(() => {
     const runId = current.current;
