@@ -14,6 +14,8 @@
 #include "core/ipc_error.hpp"
 #include "core/result.hpp"
 #include "query/notice.hpp"
+#include "query/query_event.hpp"
+#include "query/result_types.hpp"
 
 // What the commands need of the backend's services. The application builds one `AppServices`
 // over the real engine handle, settings store and logs; tests build one over fakes. Operations
@@ -21,57 +23,19 @@
 namespace vorlane::ipc {
 
 using IpcError = core::IpcError;
-using Cell = std::optional<std::string>;
-using Row = std::vector<Cell>;
-
-// The events of one statement run, in the order the run produces them.
-struct StatementStarted {
-    std::uint64_t index;
-    std::uint64_t total;
-    std::string sql;
-};
-struct ColumnsEvent {
-    std::uint64_t index;
-    std::vector<std::string> columns;
-};
-struct RowsEvent {
-    std::uint64_t index;
-    std::vector<Row> rows;
-};
-struct NoticeEvent {
-    std::uint64_t index;
-    query::Notice notice;
-};
-struct EngineLogEvent {
-    std::uint64_t index;
-    std::vector<std::string> lines;
-};
-struct StatementFinished {
-    std::uint64_t index;
-    std::uint64_t row_count;
-    std::uint64_t elapsed_ms;
-};
-struct StatementFailed {
-    std::uint64_t index;
-    query::StatementError error;
-    std::uint64_t elapsed_ms;
-};
-using QueryEvent = std::variant<StatementStarted, ColumnsEvent, RowsEvent, NoticeEvent,
-                                EngineLogEvent, StatementFinished, StatementFailed>;
-
-struct RunSummary {
-    std::uint64_t statements = 0;
-    std::uint64_t completed = 0;
-    bool failed = false;
-    bool abandoned = false;
-    std::uint64_t elapsed_ms = 0;
-};
-
-// The whole result of one statement run on its own connection.
-struct QueryResult {
-    std::vector<std::string> columns;
-    std::vector<Row> rows;
-};
+// The run events, summaries and one-off results are the statement layer's own types.
+using query::Cell;
+using query::ColumnsEvent;
+using query::EngineLogEvent;
+using query::NoticeEvent;
+using query::QueryEvent;
+using query::QueryResult;
+using query::Row;
+using query::RowsEvent;
+using query::RunSummary;
+using query::StatementFailed;
+using query::StatementFinished;
+using query::StatementStarted;
 
 // The local engine, as the commands reach it.
 class EngineAccess {
@@ -100,7 +64,8 @@ struct EnginePaths {
 };
 
 struct SavedSettings {
-    EnginePaths paths;
+    EnginePaths before;         // the engine paths the save replaced
+    EnginePaths paths;          // the engine paths as stored
     std::string settings_json;  // the stored settings as write_settings_json writes them
 };
 
@@ -114,10 +79,9 @@ class SettingsAccess {
     virtual std::optional<std::string> warning() = 0;
     // Reads a `Settings` argument with the settings reader; fails with the reader's cause text.
     virtual Result<EnginePaths, std::string> read_engine_paths(const nlohmann::json& value) = 0;
-    // The engine paths of a current snapshot.
-    virtual EnginePaths current_engine_paths() = 0;
     // Saves `paths` together with the current safety mode and chat backend (normalising the
-    // texts); the stored settings, or the save's Settings error.
+    // texts), as one step against other saves; the settings before and as stored, or the save's
+    // Settings error.
     virtual Result<SavedSettings, IpcError> save_engine_paths(const EnginePaths& paths) = 0;
 };
 

@@ -32,12 +32,11 @@ CommandOutcome settings_save(CommandCall& call) {
     if (!paths)
         return fail(call.args.invalid("settings", paths.error()));
 
-    const EnginePaths before = settings.current_engine_paths();
     auto saved = settings.save_engine_paths(*paths);
     if (!saved)
         return command_failure(saved.error());
     // Only the three values the engine start reads warrant a restart.
-    if (saved->paths != before)
+    if (saved->paths != saved->before)
         (void)call.state->engine->restart_json();
     return std::move(saved->settings_json);
 }

@@ -8,6 +8,10 @@ namespace {
 
 using testing::FakeShell;
 
+QueryResult result(std::vector<std::string> columns, std::vector<Row> rows = {}) {
+    return QueryResult{std::move(columns), std::move(rows), {}};
+}
+
 Row row(std::initializer_list<std::optional<std::string>> cells) {
     return Row(cells);
 }
@@ -64,7 +68,7 @@ TEST(Explorer, ChecksNamesInOrderBeforeAnyStatement) {
 
 TEST(Explorer, BuildsEachStatementFromTheQuotedPath) {
     FakeShell shell;
-    shell.engine->once_result = QueryResult{{"name"}, {}};
+    shell.engine->once_result = result({"name"});
     shell.reply("explorer_providers", {});
     shell.reply("explorer_services", {{"provider", "aws"}});
     shell.reply("explorer_method_fields", {{"provider", "aws"},
@@ -79,10 +83,10 @@ TEST(Explorer, BuildsEachStatementFromTheQuotedPath) {
 
 TEST(Explorer, MapsRowsByColumnNameWithEmptyTextsForWhatIsMissing) {
     FakeShell shell;
-    shell.engine->once_result = QueryResult{
-        {"extra", "name", "version"},
-        {row({"x", "aws", "1.0"}), row({"x", std::nullopt, "2"}),
-         row({"x", "vorlane_preview", "9"}), row({"x", "Vorlane_preview"}), row({"x"})}};
+    shell.engine->once_result =
+        result({"extra", "name", "version"},
+               {row({"x", "aws", "1.0"}), row({"x", std::nullopt, "2"}),
+                row({"x", "vorlane_preview", "9"}), row({"x", "Vorlane_preview"}), row({"x"})});
     EXPECT_EQ(
         shell.reply("explorer_providers", {}),
         R"(resolve [{"name":"aws","version":"1.0"},{"name":"","version":"2"},{"name":"Vorlane_preview","version":""},{"name":"","version":""}])");
@@ -91,7 +95,7 @@ TEST(Explorer, MapsRowsByColumnNameWithEmptyTextsForWhatIsMissing) {
 TEST(Explorer, MethodsSplitTheirRequiredParameters) {
     FakeShell shell;
     shell.engine->once_result =
-        QueryResult{{"MethodName", "RequiredParams"}, {row({"list", "a, b,,c, "}), row({"get"})}};
+        result({"MethodName", "RequiredParams"}, {row({"list", "a, b,,c, "}), row({"get"})});
     EXPECT_EQ(
         shell.reply("explorer_methods", {{"provider", "p"}, {"service", "s"}, {"resource", "r"}}),
         R"(resolve [{"name":"list","sqlVerb":"","requiredParams":["a","b","c"],"description":""},{"name":"get","sqlVerb":"","requiredParams":[],"description":""}])");
@@ -101,15 +105,15 @@ TEST(Explorer, AMissingRequiredColumnIsAShapeError) {
     FakeShell shell;
     const nlohmann::json args = {
         {"provider", "p"}, {"service", "s"}, {"resource", "r"}, {"method", "m"}};
-    shell.engine->once_result = QueryResult{{"Name", "type"}, {}};
+    shell.engine->once_result = result({"Name", "type"});
     EXPECT_EQ(
         shell.reply("explorer_method_fields", args),
         R"(reject {"kind":"query","message":"DESCRIBE METHOD returned an unexpected shape: no 'name' column. Columns were: Name, type."})");
-    shell.engine->once_result = QueryResult{{"name"}, {}};
+    shell.engine->once_result = result({"name"});
     EXPECT_EQ(
         shell.reply("explorer_method_fields", args),
         R"(reject {"kind":"query","message":"DESCRIBE METHOD returned an unexpected shape: no 'param_type' column. Columns were: name."})");
-    shell.engine->once_result = QueryResult{};
+    shell.engine->once_result = result({});
     EXPECT_EQ(
         shell.reply("explorer_registry", {}),
         R"(reject {"kind":"query","message":"REGISTRY LIST returned an unexpected shape: no 'provider' column. Columns were: ."})");

@@ -149,13 +149,13 @@ class FakeSettings final : public SettingsAccess {
         }
         return paths;
     }
-    EnginePaths current_engine_paths() override { return stored; }
     Result<SavedSettings, IpcError> save_engine_paths(const EnginePaths& paths) override {
         ++saves;
         if (save_failure)
             return fail(*save_failure);
+        EnginePaths before = stored;
         stored = {clean(paths.engine_path), clean(paths.env_file), clean(paths.approot)};
-        return SavedSettings{stored, paths_json(stored)};
+        return SavedSettings{before, stored, paths_json(stored)};
     }
 };
 
