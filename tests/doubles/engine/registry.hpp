@@ -52,6 +52,8 @@ class Registry {
     // fixture's initial set; an unreadable state file is logged and ignored.
     Registry(RegistryFixture fixture, std::filesystem::path state_file);
 
+    // Each of these returns the statement's result set (columns as the README lists them), or a
+    // 42704 error naming the first provider, service, resource or method that is not installed.
     StatementAnswer show_providers() const;
     StatementAnswer show_services(const std::string& provider, bool extended) const;
     StatementAnswer show_resources(const std::string& provider, const std::string& service,
@@ -63,6 +65,8 @@ class Registry {
     StatementAnswer describe_method(const std::string& provider, const std::string& service,
                                     const std::string& resource, const std::string& method,
                                     bool extended) const;
+    // Returns every remote provider with its newest version, or every version of `provider`
+    // (42704 when the registry does not have it).
     StatementAnswer list_remote(const std::optional<std::string>& provider) const;
     // Installs `provider` at `version` (its newest when none) and saves the installed set;
     // fails for an unknown provider or version, or when the state cannot be saved.

@@ -29,6 +29,7 @@ class Session {
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
+    // Serves the connection until the client leaves or a fatal protocol error; never throws.
     boost::asio::awaitable<void> run();
 
   private:
@@ -36,7 +37,9 @@ class Session {
     // sent), or the connection is gone.
     enum class Outcome { Completed, Failed, Closed };
 
+    // Returns false when the connection ends before `size` bytes arrive.
     boost::asio::awaitable<bool> read_exact(char* data, std::size_t size);
+    // Writes the gathered output; returns false when the client is gone.
     boost::asio::awaitable<bool> flush();
     // Flushes when enough output has gathered, then reports a cancel as a failed statement.
     boost::asio::awaitable<Outcome> stream_pause();
@@ -46,10 +49,14 @@ class Session {
     bool peer_gone();
     void close();
 
+    // Returns true once the client is logged in; false when it left, cancelled or was refused.
     boost::asio::awaitable<bool> start_up();
+    // Queues the answer to a StartupMessage; returns false when it is refused (FATAL queued).
     bool accept_startup(const std::string& body);
     boost::asio::awaitable<void> serve_messages();
+    // Runs one Query message through ReadyForQuery; returns false when the connection is gone.
     boost::asio::awaitable<bool> run_query(const std::string& text);
+    // Each returns how the statement ended; its messages are queued or already written.
     boost::asio::awaitable<Outcome> run_statement(const std::string& statement);
     boost::asio::awaitable<Outcome> run_hook(const StatementHook& hook);
     boost::asio::awaitable<Outcome> run_step(const Step& step, HookProgress& progress);
