@@ -26,6 +26,26 @@ describe("themes", () => {
     expect(app.errors).toEqual([]);
   });
 
+  test("the dark palette keeps the brand colours; text is selectable only where marked", async () => {
+    app = await openApp({ storage: { "workbench.theme": "dark" } });
+    const { page } = app;
+    expect(await page.evaluate(cssVar("--color-brand"))).toBe("#0f4c81");
+    expect(await page.evaluate(cssVar("--color-brand-light"))).toBe("#3d74a6");
+    expect(await page.evaluate(cssVar("--color-accent"))).toBe("#7fb2e0");
+    const userSelect = (selector: string) =>
+      page.evaluate(`getComputedStyle(document.querySelector(${JSON.stringify(selector)})).userSelect`);
+    expect(await userSelect("nav")).toBe("none");
+    expect(await userSelect("footer .selectable")).toBe("text");
+  });
+
+  test("a spinner turns in 0.9 s, or 3 s when reduced motion is preferred", async () => {
+    app = await openApp({ setup: (fake) => void fake.holdListen() });
+    const spinner = app.page.locator("footer svg.animate-wb-spin");
+    expect(await spinner.evaluate((el) => getComputedStyle(el).animationDuration)).toBe("0.9s");
+    await app.page.emulateMedia({ reducedMotion: "reduce" });
+    expect(await spinner.evaluate((el) => getComputedStyle(el).animationDuration)).toBe("3s");
+  });
+
   test("the system's scheme is followed while the choice is system", async () => {
     app = await openApp({ colorScheme: "dark" });
     expect(await app.page.getAttribute("html", "data-theme")).toBe("dark");

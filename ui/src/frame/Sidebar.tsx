@@ -104,7 +104,7 @@ export function Sidebar({ view, collapsed, chatTitle, chatBusy, onToggle, onNewC
           <button
             type="button"
             title={chatTitle}
-            aria-current="page"
+            aria-current={view === "chat" ? "page" : undefined}
             onClick={() => onView("chat")}
             className={`flex h-8 w-full items-center gap-2 rounded-lg px-2 hover:bg-surface-sunken ${view === "chat" ? "bg-surface-sunken font-medium" : ""}`}
           >
