@@ -10,8 +10,8 @@ export interface StatementRun {
   stopWaiting(): void;
 }
 
-/** Longest a received message waits before it reaches the state when no frame is drawn. */
-export const MESSAGE_FLUSH_MS = 100;
+/** How long received messages gather before they reach the state together. */
+export const MESSAGE_FLUSH_MS = 50;
 
 /** The statement run hook over the page's backend client. */
 export function useStatementRun(): StatementRun {
@@ -20,7 +20,7 @@ export function useStatementRun(): StatementRun {
 
 /**
  * The statement run hook over a given client; `makeRunId` lets tests fix the ids.
- * Channel messages are folded in order, but applied at most once per drawn frame:
+ * Channel messages are folded in order, but applied together at most every 50 ms:
  * a large result arrives as thousands of row batches, and drawing the page once
  * per batch would cost far more than the rows themselves.
  */
@@ -30,12 +30,11 @@ export function useStatementRunWith(client: BackendClient, makeRunId: () => stri
   const latest = useRef({ client, makeRunId });
   latest.current = { client, makeRunId };
   const queue = useRef<{ runId: string; events: QueryEvent[] } | null>(null);
-  const scheduled = useRef<{ frame: number | null; timer: ReturnType<typeof setTimeout> } | null>(null);
+  const scheduled = useRef<ReturnType<typeof setTimeout> | null>(null);
 
   const flush = useCallback(() => {
-    if (scheduled.current) {
-      if (scheduled.current.frame !== null) cancelAnimationFrame(scheduled.current.frame);
-      clearTimeout(scheduled.current.timer);
+    if (scheduled.current !== null) {
+      clearTimeout(scheduled.current);
       scheduled.current = null;
     }
     const pending = queue.current;
@@ -48,9 +47,7 @@ export function useStatementRunWith(client: BackendClient, makeRunId: () => stri
       if (queue.current && queue.current.runId !== runId) flush();
       if (!queue.current) queue.current = { runId, events: [] };
       queue.current.events.push(message);
-      if (scheduled.current) return;
-      const frame = typeof requestAnimationFrame === "function" ? requestAnimationFrame(flush) : null;
-      scheduled.current = { frame, timer: setTimeout(flush, MESSAGE_FLUSH_MS) };
+      if (scheduled.current === null) scheduled.current = setTimeout(flush, MESSAGE_FLUSH_MS);
     },
     [flush],
   );
