@@ -7,7 +7,7 @@ import { applyStoredTheme } from "./theme/themeChoice";
 
 /** Applies the stored theme, then draws the frame on #root; throws when there is no #root. */
 export function startApp(client: BackendClient, doc: Document = document): void {
-  applyStoredTheme(doc.defaultView ?? window);
+  applyStoredTheme(doc);
   const root = doc.getElementById("root");
   if (!root) throw new Error("Missing #root element");
   createRoot(root).render(

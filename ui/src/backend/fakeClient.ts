@@ -19,6 +19,8 @@ import type { EngineStatus } from "./types";
 //   });
 //   fake.fail("explorer_providers", { kind: "engineNotRunning", message: "The engine is not running." });
 //   fake.emitEngineStatus(fakeStatus("failed", { error: "boom" }));
+//   const turn = fake.hold("agent_send");          // later: fake.emitOn("agent_send", event);
+//                                                  //        turn.resolve(summary)
 //   render(<BackendProvider client={fake.client}>...</BackendProvider>);
 
 export interface FakeCall {
@@ -108,6 +110,12 @@ export class FakeBackend implements ShellBridge {
 
   emitEvent(event: string, payload: unknown): void {
     for (const handler of [...(this.listeners.get(event) ?? [])]) handler(payload);
+  }
+
+  /** Sends `message` on the channel of the latest call of `command` (say, one held with `hold`). */
+  emitOn(command: string, message: unknown): void {
+    const channel = this.callsOf(command).at(-1)?.args.onEvent;
+    if (channel instanceof FakeChannel) deliverToChannel(channel, message);
   }
 
   listenerCount(event: string = ENGINE_STATUS_EVENT): number {

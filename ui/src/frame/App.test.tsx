@@ -1,6 +1,7 @@
 import { act, fireEvent, screen, waitFor } from "@testing-library/react";
 import { FakeBackend } from "../backend/fakeClient";
 import { fakeRunSummary, fakeStatus } from "../backend/fakeData";
+import { giveRangesBoxes } from "../testing/layoutShims";
 import { flushPromises, renderWithBackend } from "../testing/renderWithBackend";
 import { App } from "./App";
 
@@ -22,12 +23,7 @@ function chooseMenu(menu: string, command: string) {
   fireEvent.click(document.querySelector(`[data-command="${command}"]`)!);
 }
 
-// jsdom lays nothing out; the editor measures text ranges, so give them empty boxes.
-beforeAll(() => {
-  const empty = { length: 0, item: () => null, [Symbol.iterator]: [][Symbol.iterator] };
-  Range.prototype.getClientRects ??= () => empty as unknown as DOMRectList;
-  Range.prototype.getBoundingClientRect ??= () => new DOMRect();
-});
+beforeAll(giveRangesBoxes);
 
 // The first render loads the editor, which is slow on a busy machine.
 describe("App", { timeout: 30_000 }, () => {

@@ -49,7 +49,7 @@ export function setDocumentTheme(theme: EffectiveTheme, doc: Document = document
   doc.documentElement.setAttribute("data-theme", theme);
 }
 
-/** Applies the stored choice before the first paint. */
-export function applyStoredTheme(win: Window = window) {
-  setDocumentTheme(effectiveTheme(readThemeChoice(() => win.localStorage), systemPrefersDark(win)), win.document);
+/** Applies the stored choice to `doc` before the first paint. */
+export function applyStoredTheme(doc: Document = document, win: Window = window) {
+  setDocumentTheme(effectiveTheme(readThemeChoice(() => win.localStorage), systemPrefersDark(win)), doc);
 }
