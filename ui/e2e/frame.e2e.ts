@@ -158,6 +158,39 @@ describe("menus", () => {
   });
 });
 
+describe("splitters", () => {
+  test("the explorer width and editor height stop at their limits; the width is stored", async () => {
+    app = await openApp({ storage: { "workbench.explorer.width": "1000" } });
+    const { page } = app;
+    await page.keyboard.press("Control+2");
+    const explorerSplitter = page.getByRole("separator", { name: "Resize explorer" });
+    const editorSplitter = page.getByRole("separator", { name: "Resize editor" });
+    const paneWidth = () => explorerSplitter.evaluate((el) => (el.previousElementSibling as HTMLElement).offsetWidth);
+    const editorHeight = () => editorSplitter.evaluate((el) => (el.previousElementSibling as HTMLElement).offsetHeight);
+    expect(await paneWidth()).toBe(640);
+
+    const drag = async (target: typeof explorerSplitter, dx: number, dy: number) => {
+      const box = (await target.boundingBox())!;
+      const x = box.x + box.width / 2;
+      const y = box.y + box.height / 2;
+      await page.mouse.move(x, y);
+      await page.mouse.down();
+      await page.mouse.move(x + dx, y + dy, { steps: 5 });
+      await page.mouse.up();
+    };
+    await drag(explorerSplitter, -2000, 0);
+    expect(await paneWidth()).toBe(160);
+    await drag(explorerSplitter, 100, 0);
+    expect(await paneWidth()).toBe(260);
+    expect(await page.evaluate(() => localStorage.getItem("workbench.explorer.width"))).toBe("260");
+    await drag(editorSplitter, 0, -2000);
+    expect(await editorHeight()).toBe(80);
+    await drag(editorSplitter, 0, 100);
+    expect(await editorHeight()).toBe(180);
+    await app.screenshot("splitters-dragged");
+  });
+});
+
 describe("engine status", () => {
   test("each state shows in the status bar, the banner and the details", async () => {
     // Hold the subscription so the page shows its own starting state first.
