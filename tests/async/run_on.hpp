@@ -3,6 +3,7 @@
 // Test helpers: a multi-threaded runtime, running a coroutine on it from the test thread, and
 // waiting for a condition without assuming anything about speed.
 
+#include "async/detail/spawn_guard.hpp"
 #include "async/runtime.hpp"
 
 #include <boost/asio/co_spawn.hpp>
@@ -16,6 +17,7 @@
 #include <future>
 #include <stdexcept>
 #include <thread>
+#include <type_traits>
 
 namespace vorlane::async::testing {
 
@@ -27,12 +29,18 @@ inline constexpr auto hang_limit = std::chrono::seconds(30);
 // throws when it does not finish within hang_limit.
 template <typename T>
 T run_on(Runtime& runtime, boost::asio::awaitable<T> task) {
-    auto future = boost::asio::co_spawn(boost::asio::make_strand(runtime.executor()),
-                                        std::move(task), boost::asio::use_future);
+    // Wrapped so that results without a default constructor (Result) can travel.
+    auto future =
+        boost::asio::co_spawn(boost::asio::make_strand(runtime.executor()),
+                              detail::spawn_guarded(std::move(task)), boost::asio::use_future);
     if (future.wait_for(hang_limit) != std::future_status::ready) {
         throw std::runtime_error("task did not finish: deadlock?");
     }
-    return future.get();
+    if constexpr (std::is_void_v<T>) {
+        future.get();
+    } else {
+        return std::move(*future.get());
+    }
 }
 
 // Blocks the test thread until `done()` holds; throws after hang_limit.

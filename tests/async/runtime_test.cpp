@@ -1,0 +1,96 @@
+#include "async/runtime.hpp"
+#include "async/blocking.hpp"
+#include "async/notify.hpp"
+#include "run_on.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+namespace vorlane::async {
+namespace {
+
+namespace asio = boost::asio;
+using namespace std::chrono_literals;
+using testing::run_on;
+using testing::wait_until;
+
+TEST(Runtime, RunsBlockingWorkOffTheTaskThreads) {
+    Runtime runtime(1, 2);
+    auto result = run_on(runtime, [](Runtime& runtime) -> asio::awaitable<bool> {
+        auto task_thread = std::this_thread::get_id();
+        auto work_thread = co_await run_blocking(runtime.blocking_executor(),
+                                                 [] { return std::this_thread::get_id(); });
+        co_return work_thread != task_thread;
+    }(runtime));
+    EXPECT_TRUE(result);
+}
+
+TEST(Runtime, BlockingWorkYieldsValuesVoidAndExceptions) {
+    Runtime runtime(2, 1);
+    auto text = run_on(
+        runtime, run_blocking(runtime.blocking_executor(), [] { return std::string("done"); }));
+    EXPECT_EQ(text, "done");
+    std::atomic<bool> ran = false;
+    run_on(runtime, run_blocking(runtime.blocking_executor(), [&] { ran = true; }));
+    EXPECT_TRUE(ran);
+    EXPECT_THROW(
+        (void)run_on(runtime, run_blocking(runtime.blocking_executor(),
+                                           []() -> int { throw std::runtime_error("disk"); })),
+        std::runtime_error);
+}
+
+TEST(Runtime, AbortEndsAWaitingTaskAndIsHarmlessAfterwards) {
+    Runtime runtime(testing::worker_threads, 1);
+    Notify never;
+    std::atomic<bool> unwound = false;
+    struct Flag {
+        std::atomic<bool>& flag;
+        ~Flag() { flag = true; }
+    };
+    auto handle = spawn_abortable(
+        runtime.executor(), [](Notify& never, std::atomic<bool>& unwound) -> asio::awaitable<void> {
+            Flag on_exit{unwound};
+            co_await never.notified();
+        }(never, unwound));
+    wait_until([&] { return never.waiting() == 1; });
+    EXPECT_FALSE(handle.finished());
+    handle.abort();
+    wait_until([&] { return handle.finished(); });
+    EXPECT_TRUE(unwound);
+    EXPECT_EQ(never.waiting(), 0U);
+    handle.abort();  // nothing left to abort
+    TaskHandle empty;
+    empty.abort();
+    EXPECT_FALSE(empty.finished());
+}
+
+TEST(Runtime, AbortRightAfterSpawnIsSafe) {
+    Runtime runtime(testing::worker_threads, 1);
+    for (int i = 0; i < 200; ++i) {
+        auto handle = spawn_abortable(runtime.executor(), testing::sleep_for(10s));
+        handle.abort();
+        wait_until([&] { return handle.finished(); });
+    }
+}
+
+TEST(Runtime, ShutdownJoinsWithTasksStillWaiting) {
+    auto runtime = std::make_unique<Runtime>(testing::worker_threads, 2);
+    auto never = std::make_shared<Notify>();
+    for (int i = 0; i < 10; ++i) {
+        spawn_detached(runtime->executor(),
+                       [](std::shared_ptr<Notify> never) -> asio::awaitable<void> {
+                           co_await never->notified();
+                       }(never));
+    }
+    wait_until([&] { return never->waiting() == 10; });
+    runtime->shutdown();
+    runtime->shutdown();
+    runtime.reset();
+}
+
+}  // namespace
+}  // namespace vorlane::async
