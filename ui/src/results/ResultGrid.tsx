@@ -136,7 +136,7 @@ function HeaderCell({ header, name, index, width, sort, onSort, onResizeStart }:
     header.getResizeHandler()(event);
   };
   return (
-    <div role="columnheader" aria-sort={ariaSort} title={name} className="relative flex shrink-0 items-center border-r border-line" style={{ width }}>
+    <div role="columnheader" aria-sort={ariaSort} aria-label={name} title={name} className="relative flex shrink-0 items-center border-r border-line" style={{ width }}>
       {onSort ? (
         <button
           type="button"

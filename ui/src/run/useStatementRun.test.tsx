@@ -1,5 +1,5 @@
 import { act, renderHook, waitFor } from "@testing-library/react";
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { FakeBackend } from "../backend/fakeClient";
 import { useStatementRunWith } from "./useStatementRun";
 
@@ -55,5 +55,52 @@ describe("useStatementRun", () => {
     });
     result.current.stopWaiting();
     expect(fake.calls.filter((c) => c.command === "query_abandon")).toHaveLength(1);
+  });
+});
+
+describe("gathering channel messages", () => {
+  it("applies messages that arrive apart within 50 ms, in order, and a late one after the end", async () => {
+    vi.useFakeTimers();
+    try {
+      const fake = new FakeBackend();
+      let emit: (message: unknown) => void = () => undefined;
+      let finishRun: (value: unknown) => void = () => undefined;
+      fake.handle("query_run", (_args, call) => {
+        emit = call.emit;
+        return new Promise((resolve) => (finishRun = resolve));
+      });
+      const { result } = renderHook(() => useStatementRunWith(fake.client, () => "run-9"));
+      let pending: Promise<unknown> = Promise.resolve();
+      act(() => {
+        pending = result.current.run("SELECT 1");
+      });
+      await act(async () => {
+        await vi.advanceTimersByTimeAsync(0);
+      });
+      act(() => {
+        emit({ event: "statementStarted", data: { index: 0, total: 1, sql: "SELECT 1" } });
+        emit({ event: "columns", data: { index: 0, columns: ["n"] } });
+        emit({ event: "rows", data: { index: 0, rows: [["1"]] } });
+      });
+      expect(result.current.state.statements).toHaveLength(0);
+      await act(async () => {
+        await vi.advanceTimersByTimeAsync(50);
+      });
+      expect(result.current.state.statements[0]).toMatchObject({ status: "running", columns: ["n"] });
+      expect(result.current.state.statements[0].rows.length).toBe(1);
+      await act(async () => {
+        emit({ event: "rows", data: { index: 0, rows: [["2"]] } });
+        finishRun({ statements: 1, completed: 1, failed: false, abandoned: false, elapsedMs: 2 });
+        await pending;
+      });
+      expect(result.current.state.statements[0].rows.length).toBe(2);
+      act(() => emit({ event: "statementFinished", data: { index: 0, rowCount: 2, elapsedMs: 2 } }));
+      await act(async () => {
+        await vi.advanceTimersByTimeAsync(50);
+      });
+      expect(result.current.state.statements[0]).toMatchObject({ status: "done", rowCount: 2 });
+    } finally {
+      vi.useRealTimers();
+    }
   });
 });
