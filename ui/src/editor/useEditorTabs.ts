@@ -46,7 +46,7 @@ export interface EditorTabsApi {
  * at once, so typing just before closing the window is kept.
  */
 export function useEditorTabs(defaultText: string, options: EditorTabsOptions = {}): EditorTabsApi {
-  const storage = useRef(options.storage === undefined ? pageStorage() : options.storage).current;
+  const [storage] = useState(() => (options.storage === undefined ? pageStorage() : options.storage));
   const delay = options.saveDelayMs ?? TAB_SAVE_DELAY_MS;
   const texts = useRef<Map<string, string>>(null as unknown as Map<string, string>);
   const handles = useRef(new Map<string, SqlEditorHandle>());

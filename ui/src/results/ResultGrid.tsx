@@ -183,7 +183,7 @@ const GridRow = memo(function GridRow({ position, start, row, widths, selectedCo
       style={{ height: GRID.rowHeight, transform: `translateY(${start}px)` }}
     >
       <div
-        className="flex shrink-0 items-center justify-end bg-surface-alt pr-2 text-[11px] text-ink-muted tabular-nums"
+        className="flex shrink-0 items-center justify-end overflow-hidden bg-surface-alt pr-1 text-[11px] text-ink-muted tabular-nums"
         style={{ width: GRID.rowNumberWidth }}
       >
         {position + 1}

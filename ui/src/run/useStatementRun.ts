@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useReducer, useRef } from "react";
+import { useCallback, useEffect, useLayoutEffect, useReducer, useRef } from "react";
 import { toUiError, useBackend, type BackendClient, type RunSummary } from "../backend";
 import { initialRunState, newRunId, runReducer, type QueryEvent, type RunState } from "./runState";
 
@@ -10,8 +10,11 @@ export interface StatementRun {
   stopWaiting(): void;
 }
 
-/** How long received messages gather before they reach the state together. */
-export const MESSAGE_FLUSH_MS = 50;
+/** How long received messages gather, at least and at most, before they reach the state together. */
+export const MESSAGE_FLUSH_MS = { min: 50, max: 400 } as const;
+
+/** The page spends at most about a fifth of its time drawing arriving results. */
+const DRAW_SHARE = 5;
 
 /** The statement run hook over the page's backend client. */
 export function useStatementRun(): StatementRun {
@@ -20,9 +23,10 @@ export function useStatementRun(): StatementRun {
 
 /**
  * The statement run hook over a given client; `makeRunId` lets tests fix the ids.
- * Channel messages are folded in order, but applied together at most every 50 ms:
+ * Channel messages are folded in order, but applied together every 50 ms or more:
  * a large result arrives as thousands of row batches, and drawing the page once
- * per batch would cost far more than the rows themselves.
+ * per batch would cost far more than the rows themselves. The gap grows with the
+ * time the last drawing took, so scrolling stays smooth while a huge result streams.
  */
 export function useStatementRunWith(client: BackendClient, makeRunId: () => string = newRunId): StatementRun {
   const [state, dispatch] = useReducer(runReducer, initialRunState);
@@ -31,6 +35,8 @@ export function useStatementRunWith(client: BackendClient, makeRunId: () => stri
   latest.current = { client, makeRunId };
   const queue = useRef<{ runId: string; events: QueryEvent[] } | null>(null);
   const scheduled = useRef<ReturnType<typeof setTimeout> | null>(null);
+  const flushedAt = useRef<number | null>(null);
+  const gap = useRef<number>(MESSAGE_FLUSH_MS.min);
 
   const flush = useCallback(() => {
     if (scheduled.current !== null) {
@@ -39,15 +45,24 @@ export function useStatementRunWith(client: BackendClient, makeRunId: () => stri
     }
     const pending = queue.current;
     queue.current = null;
-    if (pending) dispatch({ type: "events", runId: pending.runId, events: pending.events });
+    if (!pending) return;
+    flushedAt.current = performance.now();
+    dispatch({ type: "events", runId: pending.runId, events: pending.events });
   }, []);
+
+  useLayoutEffect(() => {
+    if (flushedAt.current === null) return;
+    const drawMs = performance.now() - flushedAt.current;
+    flushedAt.current = null;
+    gap.current = Math.min(MESSAGE_FLUSH_MS.max, Math.max(MESSAGE_FLUSH_MS.min, drawMs * DRAW_SHARE));
+  }, [state]);
 
   const receive = useCallback(
     (runId: string, message: QueryEvent) => {
       if (queue.current && queue.current.runId !== runId) flush();
       if (!queue.current) queue.current = { runId, events: [] };
       queue.current.events.push(message);
-      if (scheduled.current === null) scheduled.current = setTimeout(flush, MESSAGE_FLUSH_MS);
+      if (scheduled.current === null) scheduled.current = setTimeout(flush, gap.current);
     },
     [flush],
   );
