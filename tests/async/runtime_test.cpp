@@ -1,4 +1,5 @@
 #include "async/runtime.hpp"
+#include "async/block_on.hpp"
 #include "async/blocking.hpp"
 #include "async/notify.hpp"
 #include "run_on.hpp"
@@ -75,6 +76,21 @@ TEST(Runtime, AbortRightAfterSpawnIsSafe) {
         handle.abort();
         wait_until([&] { return handle.finished(); });
     }
+}
+
+TEST(Runtime, BlockOnWaitsForTheTaskFromAnOutsideThread) {
+    Runtime runtime(1, 1);
+    auto value = block_on(runtime.executor(), [](Runtime& runtime) -> asio::awaitable<int> {
+        co_await testing::sleep_for(1ms);
+        co_return co_await run_blocking(runtime.blocking_executor(), [] { return 5; });
+    }(runtime));
+    EXPECT_EQ(value, 5);
+    EXPECT_THROW(block_on(runtime.executor(),
+                          []() -> asio::awaitable<void> {
+                              throw std::runtime_error("stop failed");
+                              co_return;
+                          }()),
+                 std::runtime_error);
 }
 
 TEST(Runtime, ShutdownJoinsWithTasksStillWaiting) {
