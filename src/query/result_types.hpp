@@ -22,15 +22,15 @@ struct QueryResult {
 
 // The events one statement execution hands to its sink, in this order per result: columns, row
 // batches; notices after all of them.
-struct ColumnsEvent {
+struct ResultColumns {
     std::vector<std::string> names;
 };
-struct RowsEvent {
+struct ResultRows {
     std::vector<Row> rows;
 };
-struct NoticeEvent {
+struct ResultNotice {
     Notice notice;
 };
-using ResultEvent = std::variant<ColumnsEvent, RowsEvent, NoticeEvent>;
+using ResultEvent = std::variant<ResultColumns, ResultRows, ResultNotice>;
 
 }  // namespace vorlane::query

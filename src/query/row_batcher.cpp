@@ -20,7 +20,7 @@ void RowBatcher::flush() {
     full.reserve(kBatchRowLimit);
     full.swap(batch_);
     batch_bytes_ = 0;
-    sink_(RowsEvent{std::move(full)});
+    sink_(ResultRows{std::move(full)});
 }
 
 void RowBatcher::discard() {

@@ -82,7 +82,7 @@ asio::awaitable<Progress> await_result(detail::SessionState& state) {
 void send_notices(QuerySession& session, const ResultSink& sink) {
     for (Notice& notice : session.take_notices()) {
         if (auto shown = apply_notice_rule(session.last_notice_detail(), std::move(notice)))
-            sink(NoticeEvent{std::move(*shown)});
+            sink(ResultNotice{std::move(*shown)});
     }
 }
 
@@ -121,14 +121,14 @@ asio::awaitable<Result<std::uint64_t, StatementError>> run_simple_query(QuerySes
                 if (failure)
                     break;
                 if (!columns_sent) {
-                    sink(ColumnsEvent{column_names(result.get())});
+                    sink(ResultColumns{column_names(result.get())});
                     columns_sent = true;
                 }
                 batcher.add_row(single_row(result.get()));
                 break;
             case PGRES_TUPLES_OK:
                 if (!failure && !columns_sent)
-                    sink(ColumnsEvent{column_names(result.get())});
+                    sink(ResultColumns{column_names(result.get())});
                 columns_sent = false;
                 break;
             case PGRES_COPY_IN:
@@ -167,13 +167,13 @@ asio::awaitable<Result<QueryResult, StatementError>> collect_query(QuerySession&
                                                                    std::string sql) {
     QueryResult collected;
     const ResultSink gather = [&collected](ResultEvent&& event) {
-        if (auto* columns = std::get_if<ColumnsEvent>(&event)) {
+        if (auto* columns = std::get_if<ResultColumns>(&event)) {
             collected.columns = std::move(columns->names);
-        } else if (auto* rows = std::get_if<RowsEvent>(&event)) {
+        } else if (auto* rows = std::get_if<ResultRows>(&event)) {
             for (Row& row : rows->rows)
                 collected.rows.push_back(std::move(row));
         } else {
-            collected.notices.push_back(std::move(std::get<NoticeEvent>(event).notice));
+            collected.notices.push_back(std::move(std::get<ResultNotice>(event).notice));
         }
     };
     auto outcome = co_await run_simple_query(session, std::move(sql), gather);

@@ -20,16 +20,16 @@ struct EventRecorder {
     }
 
     void record(ResultEvent&& event) {
-        if (auto* columns = std::get_if<ColumnsEvent>(&event)) {
+        if (auto* columns = std::get_if<ResultColumns>(&event)) {
             std::string names;
             for (const auto& name : columns->names)
                 names += (names.empty() ? "" : ",") + name;
             events.push_back("columns " + names);
-        } else if (auto* rows = std::get_if<RowsEvent>(&event)) {
+        } else if (auto* rows = std::get_if<ResultRows>(&event)) {
             events.push_back("rows " + std::to_string(rows->rows.size()));
             batches.push_back(std::move(rows->rows));
         } else {
-            const Notice& notice = std::get<NoticeEvent>(event).notice;
+            const Notice& notice = std::get<ResultNotice>(event).notice;
             events.push_back("notice " + notice.severity + " " + notice.code + " " +
                              notice.message + (notice.detail ? " [" + *notice.detail + "]" : ""));
             notices.push_back(notice);

@@ -2,12 +2,15 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <libpq-fe.h>
 #include <netinet/in.h>
 #include <pwd.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
 
 #include <cstdlib>
 #include <fstream>
@@ -54,6 +57,57 @@ std::vector<std::string> as_postgres(std::vector<std::string> argv) {
 std::string connection_string(std::uint16_t port, const char* database) {
     return "host=127.0.0.1 port=" + std::to_string(port) + " user=vorlane dbname=" + database +
            " sslmode=disable gssencmode=disable";
+}
+
+// Starts the server as a direct child of this process, already switched to the `postgres` user
+// (the server refuses root), and asks the kernel to send it SIGINT (a fast shutdown) when this
+// process dies, so a test that is killed mid-way leaves no server behind. The death signal is set
+// after the switch of user, which would otherwise clear it.
+pid_t start_server(const fs::path& data, const fs::path& folder, std::uint16_t port) {
+    const passwd* postgres = ::getpwnam("postgres");
+    if (!postgres)
+        return -1;
+    const fs::path log = folder / "server.log";
+    const std::vector<std::string> argv = {std::string(kBinDir) + "postgres",
+                                           "-D",
+                                           data,
+                                           "-p",
+                                           std::to_string(port),
+                                           "-c",
+                                           "listen_addresses=127.0.0.1",
+                                           "-k",
+                                           folder,
+                                           "-c",
+                                           "fsync=off",
+                                           "-c",
+                                           "max_connections=40",
+                                           "-c",
+                                           "shared_buffers=16MB"};
+    const pid_t child = ::fork();
+    if (child != 0)
+        return child;
+    if (::setgid(postgres->pw_gid) != 0 || ::initgroups("postgres", postgres->pw_gid) != 0 ||
+        ::setuid(postgres->pw_uid) != 0)
+        ::_exit(126);
+    ::prctl(PR_SET_PDEATHSIG, SIGINT);
+    const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    if (out >= 0) {
+        ::dup2(out, 1);
+        ::dup2(out, 2);
+    }
+    std::vector<char*> args;
+    for (const auto& arg : argv)
+        args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    ::execv(args[0], args.data());
+    ::_exit(127);
+}
+
+// SIGINT is a fast shutdown: backends still serving abandoned statements are ended too.
+void stop_server(pid_t server) {
+    ::kill(server, SIGINT);
+    int status = 0;
+    ::waitpid(server, &status, 0);
 }
 
 }  // namespace
@@ -105,33 +159,47 @@ std::unique_ptr<PostgresServer> PostgresServer::start(std::string& why) {
     }
     for (int attempt = 0; attempt < 5; ++attempt) {
         const std::uint16_t port = free_port();
-        const std::string options = "-p " + std::to_string(port) +
-                                    " -c listen_addresses=127.0.0.1 -k " + folder.string() +
-                                    " -c fsync=off -c max_connections=40 -c shared_buffers=16MB";
-        if (run_program(
-                as_postgres({std::string(kBinDir) + "pg_ctl", "-D", data, "-l",
-                             folder / "server.log", "-w", "-t", "30", "-o", options, "start"}),
-                log) != 0)
+        const pid_t server = start_server(data, folder, port);
+        if (server < 0)
+            break;
+        std::unique_ptr<PostgresServer> running(new PostgresServer(folder, port, server));
+        if (!running->wait_until_ready()) {
+            // Most likely another process took the port first; try another one.
+            stop_server(server);
+            running->server_ = -1;
+            running.release();
             continue;
-        std::unique_ptr<PostgresServer> server(new PostgresServer(folder, port));
-        const std::string created = server->query_value("CREATE DATABASE vorlane");
+        }
+        const std::string created = running->query_value("CREATE DATABASE vorlane");
         PGconn* check = PQconnectdb(connection_string(port, "vorlane").c_str());
         const bool ready = PQstatus(check) == CONNECTION_OK;
         PQfinish(check);
         if (ready)
-            return server;
+            return running;
         why = "database vorlane not usable: " + created;
         return nullptr;
     }
-    why = "the server did not start: " + read_file(log) + read_file(folder / "server.log");
+    why = "the server did not start: " + read_file(folder / "server.log");
     fs::remove_all(folder);
     return nullptr;
 }
 
+bool PostgresServer::wait_until_ready() const {
+    const std::string conninfo = connection_string(port_, "postgres");
+    for (int i = 0; i < 300; ++i) {
+        if (PQping(conninfo.c_str()) == PQPING_OK)
+            return true;
+        int status = 0;
+        if (::waitpid(server_, &status, WNOHANG) == server_)
+            return false;
+        ::usleep(100000);
+    }
+    return false;
+}
+
 PostgresServer::~PostgresServer() {
-    run_program(as_postgres({std::string(kBinDir) + "pg_ctl", "-D", folder_ / "data", "-m",
-                             "immediate", "-w", "stop"}),
-                "/dev/null");
+    if (server_ > 0)
+        stop_server(server_);
     std::error_code ignored;
     fs::remove_all(folder_, ignored);
 }

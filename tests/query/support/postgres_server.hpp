@@ -9,7 +9,7 @@
 namespace vorlane::query::testing {
 
 // A throw-away PostgreSQL 15 cluster for tests and benchmarks: created with initdb in a temporary
-// folder owned by the `postgres` user (the server refuses to run as root), trust authentication,
+// folder owned by the `postgres` user, run as that user (the server refuses to run as root), trust authentication,
 // listening on a free loopback port, with role and database `vorlane`. Stopped and deleted when
 // the object goes.
 class PostgresServer {
@@ -28,11 +28,15 @@ class PostgresServer {
     std::string query_value(const std::string& sql) const;
 
   private:
-    PostgresServer(std::filesystem::path folder, std::uint16_t port)
-        : folder_(std::move(folder)), port_(port) {}
+    PostgresServer(std::filesystem::path folder, std::uint16_t port, int server)
+        : folder_(std::move(folder)), port_(port), server_(server) {}
+
+    // Whether the server answers on its port before it gives up or 30 s pass.
+    bool wait_until_ready() const;
 
     std::filesystem::path folder_;
     std::uint16_t port_;
+    int server_;  // the server's process id
 };
 
 // Runs a program with its arguments (no shell), standard output and error to `log`, and waits.
