@@ -36,8 +36,11 @@ describe("running statements", () => {
       setup: (fake) => {
         fake.handle("query_run", (args, call) => {
           call.emit({ event: "statementStarted", data: { index: 0, total: 1, sql: String(args.sql).trim() } });
-          call.emit({ event: "columns", data: { index: 0, columns: ["name", "stars"] } });
-          call.emit({ event: "rows", data: { index: 0, rows: [["vorlane", "42"], ["other", null]] } });
+          call.emit({ event: "columns", data: { index: 0, columns: ["name", "stars", "owner"] } });
+          call.emit({
+            event: "rows",
+            data: { index: 0, rows: [["vorlane", "42", '{"login":"vorlane","id":12345678901234567890}'], ["other", null, null]] },
+          });
           call.emit({ event: "statementFinished", data: { index: 0, rowCount: 2, elapsedMs: 12 } });
           return { statements: 1, completed: 1, failed: false, abandoned: false, elapsedMs: 13 };
         });
@@ -45,11 +48,15 @@ describe("running statements", () => {
     });
     await typeStatement(app, "SELECT name, stars FROM github.repos.repos");
     await app.page.keyboard.press("Control+Enter");
-    await app.page.getByRole("gridcell", { name: "vorlane" }).waitFor();
-    expect(await app.page.getByRole("gridcell", { name: "NULL" }).count()).toBe(1);
+    await app.page.getByRole("gridcell", { name: "vorlane", exact: true }).waitFor();
+    expect(await app.page.getByRole("gridcell", { name: "NULL" }).count()).toBe(2);
     await expect(statusText(app).innerText()).resolves.toContain("2 rows, 12 ms");
     const runs = await withFake(app.page, (fake) => fake.callsOf("query_run").map((c) => c.args.sql));
     expect(runs).toEqual(["SELECT name, stars FROM github.repos.repos"]);
+    await app.page.getByRole("gridcell", { name: /"login"/ }).dblclick();
+    await expect(app.page.locator("pre").filter({ hasText: "login" }).innerText()).resolves.toBe(
+      '{\n  "login": "vorlane",\n  "id": 12345678901234567890\n}',
+    );
     await app.screenshot("results-two-rows");
     expect(app.errors).toEqual([]);
   });
@@ -98,6 +105,24 @@ describe("running statements", () => {
     await expect(statusText(app).innerText()).resolves.toContain("Stopped waiting");
     const abandoned = await withFake(app.page, (fake) => fake.callsOf("query_abandon").length);
     expect(abandoned).toBe(1);
+  });
+});
+
+describe("editor tabs", () => {
+  test("text typed just before the page goes away is there after it comes back", async () => {
+    app = await openApp();
+    const { page } = app;
+    await typeStatement(app, "SELECT 'kept';");
+    await page.getByRole("button", { name: "New tab" }).click();
+    await page.locator('[role="tabpanel"]:not([hidden]) .cm-content').click();
+    await page.keyboard.insertText("SHOW PROVIDERS;");
+    await page.reload();
+    await page.getByRole("button", { name: "Explorer" }).first().click();
+    const tabs = page.getByRole("tablist", { name: "Editor tabs" }).getByRole("tab");
+    await expect(tabs.allInnerTexts()).resolves.toEqual(["Query 1", "Query 2"]);
+    await expect(page.locator('[role="tabpanel"]:not([hidden]) .cm-content').innerText()).resolves.toBe("SHOW PROVIDERS;");
+    await tabs.first().click();
+    await expect(page.locator('[role="tabpanel"]:not([hidden]) .cm-content').innerText()).resolves.toBe("SELECT 'kept';");
   });
 });
 

@@ -156,9 +156,7 @@ function RunResults({ run, onStopWaiting }: ResultsPanelProps) {
         {tab === "messages" ? (
           <RunMessages run={run} />
         ) : run.statements.length === 0 && !run.hostError ? (
-          <p className="px-3 py-2 text-[12px] text-ink-muted">
-            {run.running ? "Starting" : "Run a statement to see its result here."}
-          </p>
+          <EmptyResults running={run.running} />
         ) : withResult ? (
           <div className="flex h-full min-h-0 flex-col">
             {noRowsWithNotices(shown) ? <NoRowsBanner statement={shown} onDetails={() => setTab("messages")} /> : null}
@@ -205,6 +203,10 @@ function RunResults({ run, onStopWaiting }: ResultsPanelProps) {
       </div>
     </div>
   );
+}
+
+export function EmptyResults({ running }: { running: boolean }) {
+  return <p className="px-3 py-2 text-[12px] text-ink-muted">{running ? "Starting" : "Run a statement to see its result here."}</p>;
 }
 
 interface PanelTabProps {
