@@ -24,23 +24,25 @@ std::string version_cell(const query::QueryResult& result) {
     return index < row.size() && row[index] ? *row[index] : std::string();
 }
 
-asio::awaitable<Result<std::string, std::string>> probe_once(
+asio::awaitable<Result<std::string, engine::ProbeFailure>> probe_once(
     std::uint16_t port, std::chrono::milliseconds connect_limit,
     engine::Clock::time_point deadline) {
     auto session = co_await query::connect_engine(port, connect_limit);
     if (!session)
-        co_return fail(session.error().message);
-    // A statement that never answers must not hold the start past its deadline.
-    const auto left = std::max(deadline - engine::Clock::now(), engine::Clock::duration::zero());
+        co_return fail(engine::ProbeFailure{session.error().message});
+    // A statement that never answers must not hold the start past its deadline; a probe begun just
+    // before it still gets as long as a connect may take.
+    const engine::Clock::duration left =
+        std::max<engine::Clock::duration>(deadline - engine::Clock::now(), connect_limit);
     auto answer =
         co_await async::with_timeout(query::collect_query(*session, "SHOW VERSION"), left);
     if (!answer)
-        co_return fail(std::string("SHOW VERSION did not answer in time."));
+        co_return fail(engine::ProbeFailure{"SHOW VERSION did not answer in time."});
     auto& result = answer.value();
     if (!result)
-        co_return fail(result.error().message);
+        co_return fail(engine::ProbeFailure{result.error().message});
     if (result->rows.size() != 1)
-        co_return fail(std::string(engine::kUnexpectedShowVersion));
+        co_return fail(engine::ProbeFailure{engine::kUnexpectedShowVersion});
     co_return version_cell(*result);
 }
 

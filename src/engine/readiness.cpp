@@ -21,6 +21,7 @@ asio::awaitable<ReadyOutcome> wait_until_ready(const ExitWatch& exit, std::uint1
                                                const EngineLimits& limits,
                                                const ReadinessProbe& probe) {
     auto executor = co_await asio::this_coro::executor;
+    std::string last_error;
     for (;;) {
         if (auto record = exit.value()) {
             co_return ReadyOutcome{ReadyOutcome::Kind::Exited,
@@ -30,11 +31,12 @@ asio::awaitable<ReadyOutcome> wait_until_ready(const ExitWatch& exit, std::uint1
         auto answer = co_await probe(port, limits.probe_connect, deadline);
         if (answer)
             co_return ReadyOutcome{ReadyOutcome::Kind::Ready, std::move(*answer)};
+        last_error = std::move(answer.error().text);
         if (Clock::now() >= deadline) {
             co_return ReadyOutcome{
                 ReadyOutcome::Kind::TimedOut,
                 fmt::format("The engine did not become ready within {} seconds. Last error: {}",
-                            seconds_text(limits.readiness_attempt), answer.error())};
+                            seconds_text(limits.readiness_attempt), last_error)};
         }
         asio::steady_timer pause(executor, limits.probe_pause);
         co_await pause.async_wait(asio::use_awaitable);

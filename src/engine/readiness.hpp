@@ -12,10 +12,16 @@
 
 namespace vorlane::engine {
 
+// Why one probe did not find the engine ready.
+struct ProbeFailure {
+    std::string text;
+};
+
 // One readiness probe: connect to 127.0.0.1:port within `connect_limit`, run "SHOW VERSION" no
-// longer than until `deadline`, and return the version cell (empty when the column is missing or
-// null) when exactly one row came back; otherwise the error text of this probe.
-using ReadinessProbe = std::function<boost::asio::awaitable<Result<std::string, std::string>>(
+// longer than until `deadline` (but at least `connect_limit`, so that a probe begun just before the
+// deadline still learns something), and return the version cell (empty when the column is missing
+// or null) when exactly one row came back.
+using ReadinessProbe = std::function<boost::asio::awaitable<Result<std::string, ProbeFailure>>(
     std::uint16_t port, std::chrono::milliseconds connect_limit, Clock::time_point deadline)>;
 
 inline constexpr const char* kUnexpectedShowVersion = "SHOW VERSION returned an unexpected result.";

@@ -46,10 +46,10 @@ class EngineLifecycleTest : public ::testing::Test {
         config.discovery = [] { return DiscoveryEnvironment{}; };
         config.probe =
             [this](std::uint16_t port, std::chrono::milliseconds,
-                   Clock::time_point) -> boost::asio::awaitable<Result<std::string, std::string>> {
+                   Clock::time_point) -> boost::asio::awaitable<Result<std::string, ProbeFailure>> {
             if (std::filesystem::exists(dir / ("port-" + std::to_string(port))))
                 co_return probe_version;
-            co_return fail(std::string("not listening"));
+            co_return fail(ProbeFailure{"not listening"});
         };
         config.close_idle_session = [this] { ++idle_closes; };
         auto created = EngineLifecycle::create(runtime.executor(), std::move(config));

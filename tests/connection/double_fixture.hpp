@@ -1,0 +1,97 @@
+#pragma once
+
+#include "../engine/test_support.hpp"
+#include "connection/local_engine.hpp"
+#include "core/settings_store.hpp"
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/strand.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <mutex>
+
+namespace vorlane::connection {
+
+using namespace std::chrono_literals;
+
+inline const std::filesystem::path kEngineDouble = VORLANE_BIN_DIR "/vorlane-engine-double";
+
+// A LocalEngine on the engine double, with a scenario file of the test's choosing and shortened
+// limits.
+class DoubleEngineTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ::setenv("VORLANE_DOUBLE_SCENARIO", scenario.c_str(), 1);
+        limits.version_check = 3s;
+        limits.readiness_attempt = 5s;
+        limits.stop_wait = 3s;
+        scenario_is("{}");
+    }
+    void TearDown() override {
+        engine.reset();
+        ::unsetenv("VORLANE_DOUBLE_SCENARIO");
+    }
+
+    void scenario_is(const std::string& json) { testing::write_file(scenario, json); }
+
+    void make(engine::ReadinessProbe probe = {}) {
+        core::Settings initial;
+        initial.engine_path = kEngineDouble.string();
+        settings = std::make_shared<core::SettingsStore>(std::nullopt, std::nullopt, initial);
+        LocalEngineConfig config;
+        config.data_folders = {dir / "engine", std::nullopt, engine::DataFolderSource::HomeFolder};
+        config.audit_folder = dir / "roaming" / "audit";
+        config.settings = settings;
+        config.limits = limits;
+        config.discovery = [] { return engine::DiscoveryEnvironment{}; };
+        config.probe = std::move(probe);
+        auto created = LocalEngine::create(runtime.executor(), std::move(config));
+        ASSERT_TRUE(created);
+        engine = std::move(*created);
+        record_statuses();
+    }
+
+    void set_settings(const std::function<void(core::Settings&)>& change) {
+        auto next = core::settings_snapshot(*settings);
+        change(next);
+        ASSERT_TRUE(core::save_settings(*settings, next));
+    }
+
+    void record_statuses() {
+        auto receiver =
+            std::make_shared<async::WatchReceiver<engine::EngineStatus>>(engine->subscribe());
+        boost::asio::co_spawn(
+            boost::asio::make_strand(runtime.executor()),
+            [this, receiver]() -> boost::asio::awaitable<void> {
+                while (co_await receiver->changed() == async::WatchEvent::changed) {
+                    std::lock_guard lock(seen_mutex);
+                    seen.push_back(receiver->current().value);
+                }
+            },
+            boost::asio::detached);
+    }
+    std::vector<engine::EngineStatus> seen_statuses() {
+        std::lock_guard lock(seen_mutex);
+        return seen;
+    }
+
+    engine::EngineStatus start() { return testing::run_task(runtime.executor(), engine->start()); }
+    engine::EngineStatus restart() {
+        return testing::run_task(runtime.executor(), engine->restart());
+    }
+    void stop() { testing::run_task(runtime.executor(), engine->stop()); }
+
+    async::Runtime runtime{4, 2};
+    testing::TempDir dir;
+    std::filesystem::path scenario = dir / "scenario.json";
+    engine::EngineLimits limits;
+    std::shared_ptr<core::SettingsStore> settings;
+    std::shared_ptr<LocalEngine> engine;
+    std::mutex seen_mutex;
+    std::vector<engine::EngineStatus> seen;
+};
+
+}  // namespace vorlane::connection

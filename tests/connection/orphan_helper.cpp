@@ -1,0 +1,55 @@
+// Stands in for the workbench in the no-orphan test: starts the engine (argv[1]) and an MCP-server
+// stand-in through the engine handle, writes "ready" to argv[2], then waits to be killed.
+
+#include "async/runtime.hpp"
+#include "connection/local_engine.hpp"
+#include "core/settings_store.hpp"
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/use_future.hpp>
+
+#include <fstream>
+#include <thread>
+
+int main(int argc, char** argv) {
+    using namespace vorlane;
+    if (argc != 4)
+        return 2;
+    const std::filesystem::path engine_path = argv[1], ready_file = argv[2], folder = argv[3];
+    async::Runtime runtime(2, 1);
+    core::Settings settings;
+    settings.engine_path = engine_path.string();
+    connection::LocalEngineConfig config;
+    config.data_folders = {folder / "engine", std::nullopt, engine::DataFolderSource::HomeFolder};
+    config.audit_folder = folder / "audit";
+    config.settings = std::make_shared<core::SettingsStore>(std::nullopt, std::nullopt, settings);
+    config.discovery = [] { return engine::DiscoveryEnvironment{}; };
+    auto handle = connection::LocalEngine::create(runtime.executor(), std::move(config));
+    if (!handle)
+        return 3;
+    auto& engine = *handle;
+    auto strand = boost::asio::make_strand(runtime.executor());
+    auto status = boost::asio::co_spawn(strand, engine->start(), boost::asio::use_future).get();
+    if (status.state != engine::EngineState::Running)
+        return 4;
+    std::optional<engine::McpProcess> mcp;
+    boost::asio::co_spawn(
+        strand,
+        [&]() -> boost::asio::awaitable<void> {
+            auto started = co_await engine->mcp_launch(
+                core::SafetyMode::Safe,
+                [&](engine::EngineCommand) -> Result<engine::AgentLaunch, core::IpcError> {
+                    return engine::AgentLaunch{"/bin/sleep", {"60"}, folder};
+                });
+            if (started)
+                mcp = std::move(*started);
+        },
+        boost::asio::use_future)
+        .get();
+    if (!mcp)
+        return 5;
+    std::ofstream(ready_file) << "ready\n";
+    for (;;)
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+}
