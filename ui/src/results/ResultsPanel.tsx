@@ -11,7 +11,7 @@ import { copyResultAsMarkdown, exportResult, type StatusMessage } from "./result
 import { ResultGrid, type CellSelection } from "./ResultGrid";
 import { RunMessages } from "./RunMessages";
 import { RunStatus } from "./RunStatus";
-import { nextSort, sortRows, type SortState } from "./sorting";
+import { nextSort, sortRowsIncrementally, type SortedRows, type SortState } from "./sorting";
 
 export interface ResultsPanelProps {
   run: RunState;
@@ -41,7 +41,12 @@ function RunResults({ run, onStopWaiting }: ResultsPanelProps) {
   const withResult = shown !== null && hasResultSet(shown);
   const appliedSort = shown && sortRecord && sortRecord.index === shown.index ? sortRecord.sort : null;
   const shownRows = shown?.rows;
-  const displayed = useMemo(() => (shownRows ? sortRows(shownRows, appliedSort) : []), [shownRows, appliedSort]);
+  const sortCache = useRef<SortedRows | null>(null);
+  const displayed = useMemo(() => {
+    if (!shownRows) return [];
+    sortCache.current = sortRowsIncrementally(sortCache.current, shownRows, appliedSort);
+    return sortCache.current.rows;
+  }, [shownRows, appliedSort]);
   const options = resultSetOptions(run);
   const messages = countMessages(run);
 

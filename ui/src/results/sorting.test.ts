@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { RowList } from "../run/rowList";
-import { nextSort, parseNumericCell, sortRows } from "./sorting";
+import { nextSort, parseNumericCell, sortRows, sortRowsIncrementally, type SortedRows, type SortState } from "./sorting";
 
 const column = (cells: (string | null)[]) => cells.map((cell, i) => [cell, String(i)]);
 const firsts = (rows: readonly (readonly (string | null)[])[]) => rows.map((row) => row[0]);
@@ -57,4 +57,33 @@ describe("numeric cells", () => {
     ["", null],
     [null, null],
   ])("%j → %j", (cell, value) => expect(parseNumericCell(cell)).toBe(value));
+});
+
+describe("sorting a result while it streams", () => {
+  const cells = ["10", "b", null, "9", "", "B", "-1", "a10", "a2", " ", "1e2", "x"];
+  const batch = (from: number, n: number) => Array.from({ length: n }, (_, i) => [cells[(from + i) * 7 % cells.length], String(from + i)]);
+
+  it.each<SortState>([
+    { column: 0, direction: "asc" },
+    { column: 0, direction: "desc" },
+  ])("merging each batch gives the same order as sorting everything: %j", (sort) => {
+    let rows = RowList.empty;
+    let sorted: SortedRows | null = null;
+    for (let b = 0; b < 6; b++) {
+      rows = rows.append(batch(b * 5, 5));
+      sorted = sortRowsIncrementally(sorted, rows, sort);
+      const whole = sortRows(rows.toArray(), sort) as string[][];
+      expect(Array.from({ length: sorted.rows.length }, (_, i) => sorted!.rows.at(i))).toEqual(whole);
+    }
+  });
+
+  it("sorts afresh when the sort or the list changes", () => {
+    const rows = RowList.from(batch(0, 8));
+    const asc = sortRowsIncrementally(null, rows, { column: 0, direction: "asc" });
+    const desc = sortRowsIncrementally(asc, rows.append(batch(8, 3)), { column: 0, direction: "desc" });
+    expect(desc.rows).toEqual(sortRows(rows.append(batch(8, 3)).toArray(), { column: 0, direction: "desc" }));
+    const other = RowList.from(batch(20, 4));
+    expect(sortRowsIncrementally(asc, other, asc.sort).rows).toEqual(sortRows(other.toArray(), asc.sort));
+    expect(sortRowsIncrementally(asc, rows, null).rows).toBe(rows);
+  });
 });

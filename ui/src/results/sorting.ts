@@ -1,4 +1,4 @@
-import type { Row, RowSeq } from "../run/rowList";
+import { RowList, type Row, type RowSeq } from "../run/rowList";
 
 export type SortDirection = "asc" | "desc";
 
@@ -43,18 +43,73 @@ export function compareSortKeys(a: SortKey, b: SortKey): number {
   return 0;
 }
 
+interface Keyed {
+  row: Row;
+  position: number;
+  key: SortKey;
+}
+
+function comparator(sort: SortState) {
+  const d = sort.direction === "desc" ? -1 : 1;
+  return (a: Keyed, b: Keyed) => {
+    if (a.key.rank === 2 || b.key.rank === 2) return a.key.rank - b.key.rank || a.position - b.position;
+    return d * compareSortKeys(a.key, b.key) || a.position - b.position;
+  };
+}
+
+function keyed(rows: RowSeq, column: number, from: number): Keyed[] {
+  const entries: Keyed[] = [];
+  for (let position = from; position < rows.length; position++) {
+    const row = rows.at(position)!;
+    entries.push({ row, position, key: sortKey(row[column]) });
+  }
+  return entries;
+}
+
 /** Returns the rows in sorted order (the same list when there is no sort); empty cells always last. */
 export function sortRows<T extends RowSeq>(rows: T, sort: SortState | null | undefined): T | Row[] {
   if (!sort) return rows;
-  const d = sort.direction === "desc" ? -1 : 1;
-  const keyed: { row: Row; position: number; key: SortKey }[] = [];
-  for (let position = 0; position < rows.length; position++) {
-    const row = rows.at(position)!;
-    keyed.push({ row, position, key: sortKey(row[sort.column]) });
+  return keyed(rows, sort.column, 0)
+    .sort(comparator(sort))
+    .map((entry) => entry.row);
+}
+
+/** A sorted result that the next batch of the same rows can be merged into. */
+export interface SortedRows {
+  source: RowSeq;
+  sort: SortState | null;
+  entries: Keyed[];
+  rows: RowSeq;
+}
+
+/**
+ * Returns `rows` sorted as `sortRows` sorts them. When `previous` sorted an earlier
+ * state of the same growing list the same way, only the new rows are sorted and
+ * merged in, so sorting a result while it streams costs little per batch.
+ */
+export function sortRowsIncrementally(previous: SortedRows | null, rows: RowSeq, sort: SortState | null): SortedRows {
+  if (!sort) return { source: rows, sort, entries: [], rows };
+  const compare = comparator(sort);
+  const grows =
+    previous !== null &&
+    previous.sort !== null &&
+    previous.sort.column === sort.column &&
+    previous.sort.direction === sort.direction &&
+    rows instanceof RowList &&
+    previous.source instanceof RowList &&
+    rows.continues(previous.source);
+  if (!grows) {
+    const entries = keyed(rows, sort.column, 0).sort(compare);
+    return { source: rows, sort, entries, rows: entries.map((entry) => entry.row) };
   }
-  keyed.sort((a, b) => {
-    if (a.key.rank === 2 || b.key.rank === 2) return a.key.rank - b.key.rank || a.position - b.position;
-    return d * compareSortKeys(a.key, b.key) || a.position - b.position;
-  });
-  return keyed.map((entry) => entry.row);
+  const added = keyed(rows, sort.column, previous.source.length).sort(compare);
+  const old = previous.entries;
+  const entries: Keyed[] = new Array(old.length + added.length);
+  let i = 0;
+  let j = 0;
+  let k = 0;
+  while (i < old.length && j < added.length) entries[k++] = compare(old[i], added[j]) <= 0 ? old[i++] : added[j++];
+  while (i < old.length) entries[k++] = old[i++];
+  while (j < added.length) entries[k++] = added[j++];
+  return { source: rows, sort, entries, rows: entries.map((entry) => entry.row) };
 }

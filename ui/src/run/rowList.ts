@@ -44,6 +44,11 @@ export class RowList implements RowSeq {
     return new RowList(copy, copy.length);
   }
 
+  /** Returns whether this list holds `earlier`'s rows first, shared rather than copied. */
+  continues(earlier: RowList): boolean {
+    return this.buffer === earlier.buffer && this.length >= earlier.length;
+  }
+
   /** Returns the rows as a new plain array. */
   toArray(): Row[] {
     return this.buffer.slice(0, this.length);
