@@ -1,6 +1,5 @@
-#include <cstdio>
+#include "app/run_app.hpp"
 
-int main() {
-    std::printf("vorlane-workbench %s\n", VORLANE_VERSION);
-    return 0;
+int main(int argc, char** argv) {
+    return vorlane::app::run_app(argc, argv);
 }

@@ -15,13 +15,19 @@ namespace {
 
 constexpr const char* kMessageHandler = "vorlane";
 
-// Hands a batch to the page function as an argument; the texts are never pasted into script.
-constexpr const char* kDeliverScript = R"js(
-const target = window.__vorlaneNative;
-for (const text of texts) {
-  try { target.receive(text); } catch (error) { console.error(error); }
+// The script that hands a batch of n messages to the page: each message is a string argument
+// m0 .. m(n-1); only their count is written into the script, never their text.
+std::string delivery_script(std::size_t count) {
+    std::string names;
+    for (std::size_t i = 0; i < count; ++i)
+        names += (i == 0 ? "m" : ", m") + std::to_string(i);
+    return "const target = window.__vorlaneNative;\n"
+           "for (const text of [" +
+           names +
+           "]) {\n"
+           "  try { target.receive(text); } catch (error) { console.error(error); }\n"
+           "}\n";
 }
-)js";
 
 std::string json_string(std::string_view text) {
     return nlohmann::json(std::string(text)).dump();
@@ -99,8 +105,9 @@ void on_delivered(GObject* source, GAsyncResult* result, gpointer data) {
     delivery->done();
 }
 
-void on_script_message(WebKitUserContentManager*, JSCValue* value, gpointer data) {
+void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
     auto* impl = static_cast<WebviewShell::Impl*>(data);
+    JSCValue* value = webkit_javascript_result_get_js_value(result);
     // Only the application's own page may talk to the backend.
     if (!impl->showing_own_page() || !jsc_value_is_string(value))
         return;
@@ -159,15 +166,14 @@ void on_window_destroy(GtkWidget*, gpointer) {
 }  // namespace
 
 void WebviewShell::Impl::deliver(std::vector<std::string> batch, std::function<void()> done) {
-    GVariantBuilder texts;
-    g_variant_builder_init(&texts, G_VARIANT_TYPE("as"));
-    for (const auto& text : batch)
-        g_variant_builder_add(&texts, "s", text.c_str());
     GVariantBuilder arguments;
     g_variant_builder_init(&arguments, G_VARIANT_TYPE("a{sv}"));
-    g_variant_builder_add(&arguments, "{sv}", "texts", g_variant_builder_end(&texts));
+    for (std::size_t i = 0; i < batch.size(); ++i)
+        g_variant_builder_add(&arguments, "{sv}", ("m" + std::to_string(i)).c_str(),
+                              g_variant_new_string(batch[i].c_str()));
+    const std::string script = delivery_script(batch.size());
     webkit_web_view_call_async_javascript_function(
-        view, kDeliverScript, -1, g_variant_builder_end(&arguments), nullptr, nullptr, nullptr,
+        view, script.c_str(), -1, g_variant_builder_end(&arguments), nullptr, nullptr, nullptr,
         on_delivered, new DeliveryDone{std::move(done)});
 }
 

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <memory>
+
+#include "connection/engine_handle.hpp"
+#include "core/app_log.hpp"
+#include "core/history.hpp"
+#include "core/settings_store.hpp"
+#include "ipc/app_services.hpp"
+
+namespace vorlane::app {
+
+// The one application state, built by setup_app and handed to the shell; every service lives as
+// long as the application. `commands` is the commands' view of the same services.
+struct AppState {
+    std::shared_ptr<connection::EngineHandle> engine;
+    std::shared_ptr<core::SettingsStore> settings;
+    std::shared_ptr<core::HistoryLog> history;
+    std::shared_ptr<core::AppLog> log;
+    bool keychain_available = false;
+    std::shared_ptr<ipc::AppServices> commands;
+};
+
+}  // namespace vorlane::app

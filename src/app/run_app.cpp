@@ -1,0 +1,130 @@
+#include "app/run_app.hpp"
+
+#include <glib-unix.h>
+#include <gtk/gtk.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+#include <boost/asio/post.hpp>
+
+#include "app/context_thread.hpp"
+#include "app/runtime_check.hpp"
+#include "app/setup_app.hpp"
+#include "async/runtime.hpp"
+#include "ipc/dispatcher.hpp"
+#include "platform/desktop/linux_desktop.hpp"
+#include "platform/webview/webview_shell.hpp"
+
+namespace vorlane::app {
+namespace {
+
+// Worker threads for tasks; command bodies wait on the blocking pool, so it is the larger.
+constexpr unsigned kTaskThreads = 4;
+constexpr unsigned kBlockingThreads = 32;
+
+bool wants_automation(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--automation") == 0)
+            return true;
+    return false;
+}
+
+// SIGTERM and SIGINT close the window, so the engine is stopped as at any other exit.
+gboolean close_on_signal(gpointer window) {
+    gtk_window_close(GTK_WINDOW(window));
+    return G_SOURCE_CONTINUE;
+}
+
+int failed_to_start(const std::string& text) {
+    std::fprintf(stderr, "vorlane-workbench failed to start: %s\n", text.c_str());
+    return 1;
+}
+
+// The managed state: empty until setup has handed it over.
+class ManagedState {
+  public:
+    void set(std::shared_ptr<AppState> state) {
+        std::lock_guard lock(mutex_);
+        state_ = std::move(state);
+    }
+    std::shared_ptr<AppState> get() const {
+        std::lock_guard lock(mutex_);
+        return state_;
+    }
+
+  private:
+    mutable std::mutex mutex_;
+    std::shared_ptr<AppState> state_;
+};
+
+}  // namespace
+
+int run_app(int argc, char** argv) {
+    // A peer that closes a pipe or socket must not end the program.
+    std::signal(SIGPIPE, SIG_IGN);
+    const bool automation = wants_automation(argc, argv);
+
+    if (!window_runtime_available(&argc, &argv)) {
+        report_missing_runtime(gdk_display_get_default() != nullptr);
+        return 1;
+    }
+
+    async::Runtime runtime(kTaskThreads, kBlockingThreads);
+    auto managed = std::make_shared<ManagedState>();
+    GtkWindow* owner = nullptr;
+
+    ipc::CommandHost host;
+    host.spawn = [pool = runtime.blocking_executor()](std::function<void()> task) {
+        boost::asio::post(pool, std::move(task));
+    };
+    host.state = [managed]() -> std::shared_ptr<ipc::AppServices> {
+        auto state = managed->get();
+        return state ? state->commands : nullptr;
+    };
+    host.save_dialog = platform::make_gtk_save_dialog([&owner] { return owner; });
+    host.opener = platform::make_gio_link_opener();
+    host.clipboard = platform::make_gtk_clipboard();
+
+    auto context = build_context_on_thread(&platform::generate_context);
+    if (!context) {
+        std::fprintf(stderr, "%s\n", context_failure_line(context.error()).c_str());
+        return 101;
+    }
+    host.help_links = context->config.help_links;
+    const std::string identifier = context->config.identifier;
+    ipc::Dispatcher dispatcher(std::move(host));
+
+    auto shell = platform::WebviewShell::create(std::move(context.value()), dispatcher,
+                                                platform::ShellOptions{automation});
+    if (!shell)
+        return failed_to_start(shell.error());
+    platform::WebviewShell& window = **shell;
+    owner = window.window();
+
+    SetupInputs inputs;
+    inputs.identifier = identifier;
+    inputs.executor = runtime.executor();
+    inputs.publish_status = [&window](const std::string& status_json) {
+        window.emit("engine-status", status_json);
+    };
+    auto state = setup_app(inputs);
+    if (!state)
+        return failed_to_start(state.error());
+    managed->set(*state);
+
+    g_unix_signal_add(SIGTERM, close_on_signal, owner);
+    g_unix_signal_add(SIGINT, close_on_signal, owner);
+    window.show();
+    gtk_main();
+
+    // The window has closed: the exit event. Stop the engine before the process ends.
+    handle_exit(managed->get(), runtime.executor());
+    return 0;
+}
+
+}  // namespace vorlane::app

@@ -1,0 +1,197 @@
+// End-to-end checks of the real window: the built vorlane-workbench under Xvfb with the engine
+// double, driven through WebKitWebDriver. Run under xvfb-run; prints "N passed, N failed".
+//   node tests/e2e/window_e2e.mjs <build dir>
+import { spawn, spawnSync } from "node:child_process";
+import { mkdtempSync, readdirSync, readFileSync, rmSync, mkdirSync } from "node:fs";
+import { createServer } from "node:net";
+import { tmpdir } from "node:os";
+import { join, resolve } from "node:path";
+
+import { invoke, installRecorder, policyViolation } from "./page_probe.mjs";
+import { WebDriver } from "./webdriver.mjs";
+
+const build = resolve(process.argv[2] ?? "build");
+const workbench = join(build, "bin", "vorlane-workbench");
+const engineDouble = join(build, "bin", "vorlane-engine-double");
+const root = mkdtempSync(join(tmpdir(), "vorlane-e2e-"));
+const env = {
+  ...process.env,
+  HOME: join(root, "home"),
+  XDG_CONFIG_HOME: join(root, "config"),
+  XDG_DATA_HOME: join(root, "data"),
+  XDG_CACHE_HOME: join(root, "cache"),
+  VORLANE_BIN: engineDouble,
+  NO_AT_BRIDGE: "1",
+};
+mkdirSync(env.HOME);
+
+const results = [];
+async function check(name, body) {
+  try {
+    await body();
+    results.push([name, null]);
+    console.log(`ok   ${name}`);
+  } catch (error) {
+    results.push([name, error]);
+    console.log(`FAIL ${name}\n     ${error.message}`);
+  }
+}
+function expect(condition, message) {
+  if (!condition) throw new Error(message);
+}
+
+function freePort() {
+  return new Promise((done) => {
+    const server = createServer();
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      server.close(() => done(port));
+    });
+  });
+}
+
+// The workbench, its engines and its web processes started for this run (their environment
+// carries this run's data folder).
+const kWatched = /vorlane-workbench|vorlane-engine-double|WebKitWebProcess|WebKitNetworkProcess/;
+function ownProcesses() {
+  const marker = `XDG_DATA_HOME=${env.XDG_DATA_HOME}`;
+  const found = [];
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry) || Number(entry) === process.pid) continue;
+    try {
+      const environ = readFileSync(`/proc/${entry}/environ`, "latin1").split("\0");
+      if (!environ.includes(marker)) continue;
+      const program = readFileSync(`/proc/${entry}/cmdline`, "latin1").split("\0")[0];
+      if (kWatched.test(program)) found.push(program);
+    } catch {
+      // gone, or not ours to read
+    }
+  }
+  return found;
+}
+
+async function waitFor(what, timeoutMs, probe) {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await probe();
+    if (value) return value;
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
+await check("without a display the program reports the missing runtime and exits with 1", () => {
+  const { DISPLAY, WAYLAND_DISPLAY, ...headless } = env;
+  const run = spawnSync(workbench, [], { env: headless, encoding: "utf8", timeout: 20000 });
+  expect(run.status === 1, `exit code ${run.status}`);
+  const lines = run.stderr.trim().split("\n").slice(-2);
+  expect(lines[0] === "Vorlane Workbench requires the WebKitGTK 4.1 runtime and a graphical display", `stderr: ${run.stderr}`);
+  expect(/^See \S+ for installation instructions\.$/.test(lines[1]), `stderr: ${run.stderr}`);
+});
+
+const driverPort = await freePort();
+const driverProcess = spawn("WebKitWebDriver", [`--port=${driverPort}`], { env, stdio: "ignore" });
+const driver = new WebDriver(`http://127.0.0.1:${driverPort}`);
+let sessionStarted = false;
+
+try {
+  await driver.waitUntilReady(10000);
+  await driver.newSession({
+    alwaysMatch: { "webkitgtk:browserOptions": { binary: workbench, args: ["--automation"] } },
+  });
+  sessionStarted = true;
+  await driver.setScriptTimeout(30000);
+  await waitFor("the page's transport", 20000, () => driver.execute(installRecorder));
+
+  await check("the page loads under its content policy", async () => {
+    const root = await driver.execute("return document.getElementById('root')?.childElementCount ?? 0");
+    expect(root > 0, "the interface did not render");
+    const origin = await driver.execute("return location.origin");
+    expect(origin === "vorlane://app", `origin ${origin}`);
+    const violation = await driver.executeAsync(policyViolation);
+    expect(violation.startsWith("img-src"), `policy check: ${violation}`);
+  });
+
+  await check("engine-status reaches running", async () => {
+    const status = await waitFor("a running engine", 30000, async () => {
+      const { reply } = await driver.executeAsync(invoke, ["engine_status", {}]);
+      return reply.ok && reply.value.state === "running" ? reply.value : null;
+    });
+    expect(status.location === engineDouble, `location ${status.location}`);
+    const events = await driver.execute(
+      "return window.__e2e.messages.filter((m) => m.kind === 'event' && m.event === 'engine-status').length");
+    // The page may have subscribed after the change; a restart shows the broadcast itself.
+    const { reply } = await driver.executeAsync(invoke, ["engine_restart", {}]);
+    expect(reply.ok && reply.value.state === "running", `restart: ${JSON.stringify(reply)}`);
+    const states = await driver.execute(
+      "return window.__e2e.messages.filter((m) => m.kind === 'event' && m.event === 'engine-status').map((m) => m.payload.state)");
+    expect(states.length > events && states.at(-1) === "running", `broadcast states ${states}`);
+  });
+
+  await check("query_run streams its events and then returns its summary", async () => {
+    const { reply, channel, order } = await driver.executeAsync(invoke, [
+      "query_run",
+      { runId: "e2e-run", sql: "SELECT 1 AS one; SELECT 'x' AS two", onEvent: "$channel" },
+    ]);
+    expect(reply.ok, `reply ${JSON.stringify(reply)}`);
+    expect(reply.value.statements === 2 && reply.value.completed === 2 && !reply.value.failed,
+      `summary ${JSON.stringify(reply.value)}`);
+    expect(order.at(-1) === "reply", `order ${order}`);
+    const names = channel.map((m) => m.event);
+    expect(names[0] === "statementStarted" && names.includes("columns") && names.includes("rows"),
+      `events ${names}`);
+    expect(names.filter((n) => n === "statementFinished").length === 2, `events ${names}`);
+    const rows = channel.filter((m) => m.event === "rows").map((m) => m.data.rows);
+    expect(JSON.stringify(rows) === JSON.stringify([[["1"]], [["x"]]]), `rows ${JSON.stringify(rows)}`);
+  });
+
+  await check("explorer_providers returns providers", async () => {
+    const { reply } = await driver.executeAsync(invoke, ["explorer_providers", {}]);
+    expect(reply.ok && Array.isArray(reply.value) && reply.value.length > 0, `reply ${JSON.stringify(reply)}`);
+    expect(reply.value.every((p) => typeof p.name === "string" && typeof p.version === "string"),
+      `records ${JSON.stringify(reply.value)}`);
+    expect(!reply.value.some((p) => p.name === "vorlane_preview"), "vorlane_preview is listed");
+  });
+
+  await check("an unknown command is rejected by name", async () => {
+    const { reply } = await driver.executeAsync(invoke, ["no_such_command", {}]);
+    expect(!reply.ok && reply.error === "Command no_such_command not found", JSON.stringify(reply));
+  });
+
+  await check("closing the window stops the engine and ends the program", async () => {
+    // Posted after the script has returned: the window goes away with the page.
+    await driver.execute(
+      "setTimeout(() => window.webkit.messageHandlers.vorlane.postMessage(JSON.stringify({ kind: 'closeWindow' })), 50); return true;");
+    const left = await waitFor("the program to end", 20000, () => {
+      const processes = ownProcesses();
+      return processes.length === 0 ? [] : null;
+    });
+    expect(left.length === 0, `still running: ${left}`);
+  });
+} catch (error) {
+  results.push(["the window session", error]);
+  console.log(`FAIL the window session\n     ${error.stack}`);
+} finally {
+  if (sessionStarted) await driver.deleteSession().catch(() => {});
+  driverProcess.kill();
+}
+
+await check("the log of the run starts with app_started and webview_runtime", () => {
+  const folder = join(env.XDG_DATA_HOME, "io.vorlane.workbench", "logs");
+  const files = readdirSync(folder).filter((f) => f.endsWith(".log")).sort();
+  expect(files.length >= 1, "no log file");
+  const lines = readFileSync(join(folder, files.at(-1)), "utf8").trim().split("\n").map((l) => JSON.parse(l));
+  expect(lines[0].event === "app_started", `first ${lines[0].event}`);
+  expect(lines[1].event === "webview_runtime" && lines[1].source === "system", `second ${JSON.stringify(lines[1])}`);
+  expect(lines.some((l) => l.event === "engine_running"), "no engine_running record");
+});
+
+await check("no process of the run is left", () => {
+  const left = ownProcesses();
+  expect(left.length === 0, `still running: ${left}`);
+});
+
+rmSync(root, { recursive: true, force: true });
+const failed = results.filter(([, error]) => error).length;
+console.log(`${results.length - failed} passed, ${failed} failed`);
+process.exit(failed === 0 ? 0 : 1);
