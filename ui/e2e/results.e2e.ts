@@ -126,6 +126,44 @@ describe("editor tabs", () => {
   });
 });
 
+describe("statement history", () => {
+  test("a past statement opens in a new tab, and runs again from there", async () => {
+    app = await openApp({
+      setup: (fake) => {
+        const now = Date.now();
+        const entry = (sql: string, agoSeconds: number, outcome: string) => ({
+          timestampMs: now - agoSeconds * 1000,
+          sql,
+          outcome,
+          rows: null,
+          elapsedMs: 5,
+          error: null,
+        });
+        fake.reply("activity_list", {
+          operator: [entry("SHOW PROVIDERS", 7200, "ok"), entry("SELECT * FROM broken", 90, "error"), entry("SHOW PROVIDERS", 20, "ok")],
+          agent: [],
+        });
+      },
+    });
+    const { page } = app;
+    await page.getByRole("button", { name: "Explorer" }).first().click();
+    await page.getByRole("button", { name: "Statement history" }).click();
+    await page.getByRole("dialog", { name: "Statement history" }).getByText("2 min ago").waitFor();
+    await app.screenshot("statement-history");
+    await page.getByText("SELECT * FROM broken", { exact: true }).click();
+    const tabs = page.getByRole("tablist", { name: "Editor tabs" }).getByRole("tab");
+    await expect(tabs.allInnerTexts()).resolves.toEqual(["Query 1", "SELECT * FROM broken"]);
+    const opened = await page.locator('[role="tabpanel"]:not([hidden]) .cm-line').allInnerTexts();
+    expect(opened.map((line) => line.trim())).toEqual(["SELECT * FROM broken;", ""]);
+    await page.getByRole("button", { name: "Statement history" }).click();
+    await page.getByRole("button", { name: "Run again in a new tab" }).first().click();
+    await expect(tabs.count()).resolves.toBe(3);
+    const runs = await withFake(page, (fake) => fake.callsOf("query_run").map((c) => c.args.sql));
+    expect(runs).toEqual(["SHOW PROVIDERS"]);
+    expect(app.errors).toEqual([]);
+  });
+});
+
 describe("a million rows", () => {
   // VORLANE_GRID_ROWS shortens the run while working on the grid.
   const TOTAL = Number(process.env.VORLANE_GRID_ROWS ?? 1_000_000);
