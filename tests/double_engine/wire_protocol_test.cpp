@@ -1,6 +1,9 @@
 // The double's own protocol handling: start-up, message framing, statements per Query message.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <vector>
+
 #include "double_process.hpp"
 #include "wire_client.hpp"
 
@@ -118,6 +121,29 @@ TEST_F(EngineDoubleWireProtocol, TransactionStateIsReported) {
     ASSERT_TRUE(client.log_in());
     EXPECT_EQ(client.query("BEGIN").back().body, "T");
     EXPECT_EQ(client.query("COMMIT").back().body, "I");
+}
+
+TEST_F(EngineDoubleWireProtocol, ATransactionLeftOpenByAClientThatLeavesIsRolledBack) {
+    // Every connection shares one demo database, so a transaction abandoned by its client would
+    // otherwise swallow everything later connections run.
+    {
+        WireClient client(server_.port());
+        ASSERT_TRUE(client.log_in());
+        EXPECT_EQ(message_types(client.query("CREATE TABLE kept (a)")), "CZ");
+        EXPECT_EQ(client.query("BEGIN; INSERT INTO kept VALUES (1)").back().body, "T");
+        client.close();
+    }
+    WireClient later(server_.port());
+    ASSERT_TRUE(later.log_in());
+    // The first connection's end may still be on its way to the server.
+    std::vector<Message> count;
+    const auto deadline = std::chrono::steady_clock::now() + kLimits.exit;
+    do {
+        count = later.query("SELECT count(*) FROM kept");
+    } while (count.back().body != "I" && std::chrono::steady_clock::now() < deadline);
+    ASSERT_EQ(message_types(count), "TDCZ");
+    EXPECT_EQ(count.back().body, "I");
+    EXPECT_EQ(data_row_cells(count[1])[0], "0");
 }
 
 TEST_F(EngineDoubleWireProtocol, NullsAndNumbersComeAsTextCells) {

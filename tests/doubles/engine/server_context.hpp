@@ -36,6 +36,9 @@ struct ServerContext {
     std::string version;  // what SHOW VERSION answers
     bool debug = false;
     CancelRegistry cancels;
+    // The connection that opened the demo database's current transaction (0: none), so that the
+    // transaction can be rolled back when that client leaves without ending it.
+    int transaction_owner = 0;
 };
 
 }  // namespace vorlane::double_engine

@@ -51,6 +51,7 @@ awaitable<void> Session::run() {
     if (started) {
         co_await serve_messages();
     }
+    roll_back_own_transaction();
     close();
     log_line("connection " + std::to_string(id_) + " closed");
 }
@@ -126,6 +127,32 @@ void Session::close() {
     socket_.close(ignored);
 }
 
+void Session::note_transaction_owner() {
+    if (!context_.database.in_transaction()) {
+        context_.transaction_owner = 0;
+    } else if (context_.transaction_owner == 0) {
+        context_.transaction_owner = id_;
+    }
+}
+
+void Session::roll_back_own_transaction() {
+    if (context_.transaction_owner != id_) {
+        return;
+    }
+    context_.transaction_owner = 0;
+    if (!context_.database.in_transaction()) {
+        return;
+    }
+    auto rollback = context_.database.prepare("ROLLBACK");
+    if (auto* statement = std::get_if<std::unique_ptr<DemoStatement>>(&rollback)) {
+        if ((*statement)->step() != DemoStatement::Step::Failed) {
+            log_line("connection " + std::to_string(id_) + " left a transaction open; rolled back");
+            return;
+        }
+    }
+    log_line("connection " + std::to_string(id_) + " left a transaction open; rollback failed");
+}
+
 void Session::send_error(const std::string& code, const std::string& message,
                          const std::optional<std::string>& detail) {
     pg::MessageWriter(out_).error({"ERROR", code, message, detail});
@@ -182,6 +209,7 @@ awaitable<bool> Session::run_query(const std::string& text) {
     }
     for (const std::string& statement : statements) {
         const Outcome outcome = co_await run_statement(statement);
+        note_transaction_owner();
         if (outcome == Outcome::Closed) {
             co_return false;
         }

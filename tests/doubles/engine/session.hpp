@@ -48,6 +48,10 @@ class Session {
     // True when the client has closed its end or sent Terminate.
     bool peer_gone();
     void close();
+    // Notes which connection holds the demo database's open transaction after a Query message.
+    void note_transaction_owner();
+    // Rolls back the transaction this connection left open; the database is shared by all.
+    void roll_back_own_transaction();
 
     // Returns true once the client is logged in; false when it left, cancelled or was refused.
     boost::asio::awaitable<bool> start_up();
