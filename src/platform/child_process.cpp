@@ -6,6 +6,7 @@
 #include <linux/close_range.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,7 +19,8 @@ namespace vorlane::platform {
 
 void GroupRegistry::kill_all() noexcept {
     std::lock_guard lock(mutex_);
-    for (pid_t group : groups_) ::killpg(group, SIGKILL);
+    for (pid_t group : groups_)
+        ::killpg(group, SIGKILL);
 }
 
 namespace {
@@ -38,36 +40,101 @@ struct ChildFailure {
 // Points standard stream `target` at `source`; a descriptor that already is `target` only loses
 // its close-on-exec flag.
 bool redirect(int source, int target) {
-    if (source == target) return ::fcntl(target, F_SETFD, 0) == 0;
+    if (source == target)
+        return ::fcntl(target, F_SETFD, 0) == 0;
     return ::dup2(source, target) == target;
 }
 
-// Only async-signal-safe calls from here to exec: another thread of the parent may hold any lock.
-[[noreturn]] void run_child(const char* program, char* const* argv, const char* folder,
-                            const int stdio[3], int report_fd, pid_t parent,
-                            const sigset_t& empty_mask) {
-    if (::setpgid(0, 0) != 0) report_and_exit(report_fd, SpawnError::Stage::Tie, errno);
-    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) {
-        report_and_exit(report_fd, SpawnError::Stage::Tie, errno);
-    }
-    // The parent may have died before the death signal was armed.
-    if (::getppid() != parent) ::_exit(127);
+// What the forked side needs to start the program; everything prepared before fork.
+struct ExecPlan {
+    const char* program;
+    char* const* argv;
+    const char* folder;  // null: stay where the parent is
+    const int* stdio;    // three descriptors for the standard streams
+    int report_fd;
+    const sigset_t* empty_mask;
+};
 
+// From fork to exec only async-signal-safe calls are made: another thread of the parent may have
+// held any lock when it forked.
+
+void reset_signals(const sigset_t& empty_mask) {
     struct sigaction dfl {};
     dfl.sa_handler = SIG_DFL;
-    for (int sig = 1; sig < NSIG; ++sig) ::sigaction(sig, &dfl, nullptr);
+    for (int sig = 1; sig < NSIG; ++sig)
+        ::sigaction(sig, &dfl, nullptr);
     ::sigprocmask(SIG_SETMASK, &empty_mask, nullptr);
+}
 
+[[noreturn]] void exec_program(const ExecPlan& plan) {
+    reset_signals(*plan.empty_mask);
     for (int fd = 0; fd < 3; ++fd) {
-        if (!redirect(stdio[fd], fd)) report_and_exit(report_fd, SpawnError::Stage::Start, errno);
+        if (!redirect(plan.stdio[fd], fd))
+            report_and_exit(plan.report_fd, SpawnError::Stage::Start, errno);
     }
-    if (folder != nullptr && ::chdir(folder) != 0) {
-        report_and_exit(report_fd, SpawnError::Stage::Start, errno);
+    if (plan.folder != nullptr && ::chdir(plan.folder) != 0) {
+        report_and_exit(plan.report_fd, SpawnError::Stage::Start, errno);
     }
     // Descriptors that others opened without O_CLOEXEC must not leak into the child either.
     ::syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_CLOEXEC);
-    ::execve(program, argv, environ);
-    report_and_exit(report_fd, SpawnError::Stage::Start, errno);
+    ::execve(plan.program, plan.argv, environ);
+    report_and_exit(plan.report_fd, SpawnError::Stage::Start, errno);
+}
+
+void kill_own_group(int) {
+    ::killpg(0, SIGKILL);
+}
+
+// The group's guardian: the parent-death signal reaches only a direct child, so this small process
+// stands between the application and the program. When the application dies it kills the whole
+// group, the program's own children included; otherwise it waits for the program and ends the way
+// the program ended.
+[[noreturn]] void run_guardian(const ExecPlan& plan, pid_t parent) {
+    reset_signals(*plan.empty_mask);
+    struct sigaction end_group {};
+    end_group.sa_handler = &kill_own_group;
+    ::sigaction(SIGTERM, &end_group, nullptr);
+    if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0)
+        report_and_exit(plan.report_fd, SpawnError::Stage::Tie, errno);
+    // The parent may have died before the death signal was armed.
+    if (::getppid() != parent)
+        kill_own_group(0);
+
+    const pid_t guardian = ::getpid();
+    // The raw system call: glibc's fork would run fork handlers, which may take locks.
+    const auto program = static_cast<pid_t>(::syscall(SYS_clone, SIGCHLD, 0, 0, 0, 0));
+    if (program < 0)
+        report_and_exit(plan.report_fd, SpawnError::Stage::Start, errno);
+    if (program == 0) {
+        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0)
+            report_and_exit(plan.report_fd, SpawnError::Stage::Tie, errno);
+        if (::getppid() != guardian)
+            ::_exit(127);
+        exec_program(plan);
+    }
+    // Holding no pipe end, so the program's streams end when it does.
+    ::syscall(SYS_close_range, 0U, ~0U, 0U);
+    int status = 0;
+    while (::waitpid(program, &status, 0) < 0) {
+        if (errno != EINTR)
+            ::_exit(127);
+    }
+    if (WIFEXITED(status))
+        ::_exit(WEXITSTATUS(status));
+    const int sig = WTERMSIG(status);
+    const struct rlimit no_core {};
+    ::setrlimit(RLIMIT_CORE, &no_core);  // the program's crash is reported, not dumped twice
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    ::sigaction(sig, &dfl, nullptr);
+    ::kill(guardian, sig);
+    ::_exit(128 + sig);
+}
+
+[[noreturn]] void run_child(const ExecPlan& plan, pid_t parent) {
+    if (::setpgid(0, 0) != 0)
+        report_and_exit(plan.report_fd, SpawnError::Stage::Tie, errno);
+    run_guardian(plan, parent);
 }
 
 struct Pipe {
@@ -76,7 +143,8 @@ struct Pipe {
 
 Result<Pipe, int> make_pipe() {
     int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) return fail(errno);
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return fail(errno);
     return Pipe{UniqueFd(fds[0]), UniqueFd(fds[1])};
 }
 
@@ -98,43 +166,52 @@ Result<ChildProcess, SpawnError> spawn_child(const ChildSpec& spec,
     argument_texts.push_back(program);
     argument_texts.insert(argument_texts.end(), spec.arguments.begin(), spec.arguments.end());
     std::vector<char*> argv;
-    for (auto& text : argument_texts) argv.push_back(text.data());
+    for (auto& text : argument_texts)
+        argv.push_back(text.data());
     argv.push_back(nullptr);
     const std::string folder = spec.working_folder ? spec.working_folder->string() : std::string();
     sigset_t empty_mask;
     sigemptyset(&empty_mask);
 
     UniqueFd null_device(::open("/dev/null", O_RDWR | O_CLOEXEC));
-    if (!null_device) return start_error(errno);
+    if (!null_device)
+        return start_error(errno);
     ChildProcess child;
     UniqueFd child_ends[3];
     const Stdio modes[3] = {spec.input, spec.output, spec.error};
     UniqueFd* parent_ends[3] = {&child.input_, &child.output_, &child.error_};
     for (int fd = 0; fd < 3; ++fd) {
-        if (modes[fd] == Stdio::Null) continue;
+        if (modes[fd] == Stdio::Null)
+            continue;
         auto pipe = make_pipe();
-        if (!pipe) return start_error(pipe.error());
+        if (!pipe)
+            return start_error(pipe.error());
         // The child reads its input and writes its output and error.
         const bool child_reads = fd == 0;
         child_ends[fd] = std::move(child_reads ? pipe->read : pipe->write);
         *parent_ends[fd] = std::move(child_reads ? pipe->write : pipe->read);
     }
     int stdio[3];
-    for (int fd = 0; fd < 3; ++fd) stdio[fd] = child_ends[fd] ? child_ends[fd].get() : null_device.get();
+    for (int fd = 0; fd < 3; ++fd)
+        stdio[fd] = child_ends[fd] ? child_ends[fd].get() : null_device.get();
     auto report = make_pipe();
-    if (!report) return start_error(report.error());
+    if (!report)
+        return start_error(report.error());
 
     const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
-    if (pid < 0) return start_error(errno);
+    if (pid < 0)
+        return start_error(errno);
     if (pid == 0) {
-        run_child(program.c_str(), argv.data(), folder.empty() ? nullptr : folder.c_str(), stdio,
-                  report->write.get(), parent, empty_mask);
+        run_child({program.c_str(), argv.data(), folder.empty() ? nullptr : folder.c_str(), stdio,
+                   report->write.get(), &empty_mask},
+                  parent);
     }
     // Also set from this side, so the group exists before anyone signals it.
     ::setpgid(pid, pid);
     report->write.reset();
-    for (auto& end : child_ends) end.reset();
+    for (auto& end : child_ends)
+        end.reset();
 
     ChildFailure failure{};
     ssize_t got;
@@ -151,7 +228,8 @@ Result<ChildProcess, SpawnError> spawn_child(const ChildSpec& spec,
     child.pid_ = pid;
     child.exit_fd_.reset(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
     child.registry_ = std::move(registry);
-    if (child.registry_) child.registry_->add(pid);
+    if (child.registry_)
+        child.registry_->add(pid);
     return child;
 }
 
@@ -178,10 +256,13 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
     return *this;
 }
 
-ChildProcess::~ChildProcess() { destroy(); }
+ChildProcess::~ChildProcess() {
+    destroy();
+}
 
 void ChildProcess::destroy() noexcept {
-    if (pid_ < 0) return;
+    if (pid_ < 0)
+        return;
     input_.reset();
     output_.reset();
     error_.reset();
@@ -191,12 +272,14 @@ void ChildProcess::destroy() noexcept {
 }
 
 void ChildProcess::kill_group() noexcept {
-    if (pid_ < 0 || status_) return;
+    if (pid_ < 0 || status_)
+        return;
     ::killpg(pid_, SIGKILL);
 }
 
 std::optional<ExitStatus> ChildProcess::reap(bool block) noexcept {
-    if (pid_ < 0 || status_) return status_;
+    if (pid_ < 0 || status_)
+        return status_;
     // Look without reaping first: while the leader is a zombie its group id cannot be reused, so
     // whatever it left running in its group can still be killed safely.
     siginfo_t info{};
@@ -208,7 +291,8 @@ std::optional<ExitStatus> ChildProcess::reap(bool block) noexcept {
         status_ = ExitStatus{};  // not our child any more (reaped elsewhere): nothing to read
         return status_;
     }
-    if (info.si_pid == 0) return std::nullopt;
+    if (info.si_pid == 0)
+        return std::nullopt;
     ::killpg(pid_, SIGKILL);
     auto reap_now = [&] {
         int wstatus = 0;
@@ -217,8 +301,10 @@ std::optional<ExitStatus> ChildProcess::reap(bool block) noexcept {
             got = ::waitpid(pid_, &wstatus, 0);
         } while (got < 0 && errno == EINTR);
         ExitStatus status;
-        if (got == pid_ && WIFEXITED(wstatus)) status.code = WEXITSTATUS(wstatus);
-        if (got == pid_ && WIFSIGNALED(wstatus)) status.signal = WTERMSIG(wstatus);
+        if (got == pid_ && WIFEXITED(wstatus))
+            status.code = WEXITSTATUS(wstatus);
+        if (got == pid_ && WIFSIGNALED(wstatus))
+            status.signal = WTERMSIG(wstatus);
         status_ = status;
         return true;
     };
@@ -230,8 +316,12 @@ std::optional<ExitStatus> ChildProcess::reap(bool block) noexcept {
     return status_;
 }
 
-std::optional<ExitStatus> ChildProcess::try_reap() noexcept { return reap(false); }
+std::optional<ExitStatus> ChildProcess::try_reap() noexcept {
+    return reap(false);
+}
 
-ExitStatus ChildProcess::wait() noexcept { return *reap(true); }
+ExitStatus ChildProcess::wait() noexcept {
+    return *reap(true);
+}
 
 }  // namespace vorlane::platform

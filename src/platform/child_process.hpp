@@ -42,15 +42,17 @@ struct ExitStatus {
     std::optional<int> signal;
 };
 
-// A started child that leads its own process group and receives SIGKILL when the thread that
-// started it ends. Releasing it kills the whole group and reaps the child. Used by one owner at a
-// time.
+// A started child: a small guardian process that leads the child's own process group and runs the
+// program inside it. The guardian ends the way the program ended (exit code or signal); when the
+// thread that started it ends, it kills the whole group, the program's own children included.
+// Releasing the object kills the group and reaps the guardian. Used by one owner at a time.
 class ChildProcess {
   public:
     ChildProcess(ChildProcess&&) noexcept;
     ChildProcess& operator=(ChildProcess&&) noexcept;
     ~ChildProcess();
 
+    // The guardian's pid, which is also the process group's id.
     pid_t pid() const noexcept { return pid_; }
 
     // The pipe ends for the child's streams; empty for a stream that is not piped or was taken.
@@ -87,8 +89,9 @@ class ChildProcess {
     std::shared_ptr<GroupRegistry> registry_;
 };
 
-// Starts the child with fork and exec: its own process group, PR_SET_PDEATHSIG(SIGKILL) set before
-// exec, SIGPIPE and the signal mask reset to defaults, every descriptor but the three standard
+// Starts the child: fork a guardian into a new process group with the parent-death signal armed,
+// which starts the program with PR_SET_PDEATHSIG(SIGKILL) of its own, every signal disposition and
+// the signal mask at their defaults (SIGPIPE included), and every descriptor but the three standard
 // streams closed at exec. Fails with the stage and errno of the step that failed; then nothing
 // keeps running. The parent-death signal follows the calling thread: call it from a thread that
 // outlives the child (a job's own thread, or a runtime worker thread).

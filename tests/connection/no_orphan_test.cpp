@@ -30,7 +30,7 @@ std::set<pid_t> children_of(pid_t pid) {
     return children;
 }
 
-TEST(NoOrphan, KillingTheWorkbenchWithSigkillTakesItsChildrenAlong) {
+TEST(NoOrphan, KillingTheWorkbenchWithSigkillTakesEveryDescendantAlong) {
     testing::TempDir dir;
     const std::string helper = ORPHAN_HELPER;
     const std::string engine = VORLANE_BIN_DIR "/vorlane-engine-double";
@@ -47,14 +47,26 @@ TEST(NoOrphan, KillingTheWorkbenchWithSigkillTakesItsChildrenAlong) {
         ::waitpid(workbench, nullptr, 0);
         FAIL() << "the helper did not start its engine";
     }
-    const auto children = children_of(workbench);
-    ASSERT_EQ(children.size(), 2u);  // the engine and the MCP-server stand-in
-    for (pid_t child : children)
+    const auto direct = children_of(workbench);
+    ASSERT_EQ(direct.size(), 2u);  // the engine's and the launched program's process groups
+    std::set<pid_t> descendants;
+    for (auto pending = direct; !pending.empty();) {
+        const pid_t next = *pending.begin();
+        pending.erase(pending.begin());
+        descendants.insert(next);
+        for (pid_t child : children_of(next))
+            pending.insert(child);
+    }
+    std::ifstream grandchild_file(dir / "grandchild");
+    pid_t grandchild = 0;
+    grandchild_file >> grandchild;
+    ASSERT_TRUE(descendants.count(grandchild)) << "the launched program's own child";
+    for (pid_t child : descendants)
         EXPECT_TRUE(testing::process_alive(child));
 
     ::kill(workbench, SIGKILL);
     ::waitpid(workbench, nullptr, 0);
-    for (pid_t child : children) {
+    for (pid_t child : descendants) {
         EXPECT_TRUE(testing::eventually([&] { return !testing::process_alive(child); }, 1s))
             << "child " << child << " outlived the workbench";
     }

@@ -1,5 +1,6 @@
-// Stands in for the workbench in the no-orphan test: starts the engine (argv[1]) and an MCP-server
-// stand-in through the engine handle, writes "ready" to argv[2], then waits to be killed.
+// Stands in for the workbench in the no-orphan test: starts the engine (argv[1]) and, through
+// mcp_launch, a program that starts a child of its own; writes "ready" to argv[2] once all run,
+// then waits to be killed. argv[3] is a folder to work in.
 
 #include "async/runtime.hpp"
 #include "connection/local_engine.hpp"
@@ -40,7 +41,12 @@ int main(int argc, char** argv) {
             auto started = co_await engine->mcp_launch(
                 core::SafetyMode::Safe,
                 [&](engine::EngineCommand) -> Result<engine::AgentLaunch, core::IpcError> {
-                    return engine::AgentLaunch{"/bin/sleep", {"60"}, folder};
+                    // Like the delegated agent, which starts an engine of its own.
+                    return engine::AgentLaunch{"/bin/sh",
+                                               {"-c",
+                                                "sleep 60 & echo $! > grandchild.tmp && mv "
+                                                "grandchild.tmp grandchild; wait"},
+                                               folder};
                 });
             if (started)
                 mcp = std::move(*started);
