@@ -162,7 +162,8 @@ export function ExplorerPanel(p: ExplorerPanelProps) {
 
   useEffect(() => {
     if (!pendingFocus) return;
-    const row = tree.current?.querySelector<HTMLElement>(`[data-node="${CSS.escape(pendingFocus)}"]`);
+    const rows = tree.current?.querySelectorAll<HTMLElement>("[data-node]") ?? [];
+    const row = [...rows].find((el) => el.dataset.node === pendingFocus);
     if (!row) return;
     row.scrollIntoView({ block: "nearest" });
     row.focus();
