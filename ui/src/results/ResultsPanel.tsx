@@ -2,11 +2,12 @@ import { useCallback, useMemo, useRef, useState } from "react";
 import { useBackend } from "../backend";
 import { ContextMenu } from "../controls/ContextMenu";
 import { Splitter } from "../controls/Splitter";
-import type { RunState, StatementResult } from "../run/runState";
-import { DownloadIcon, SidePanelIcon, WarningIcon } from "../theme/icons";
+import type { RunState } from "../run/runState";
+import { DownloadIcon, SidePanelIcon } from "../theme/icons";
 import { IconButton } from "../theme/IconButton";
 import { CellViewer } from "./CellViewer";
-import { countMessages, hasResultSet, noRowsExcerpt, noRowsWithNotices, resultSetOptions, shownStatement } from "./panelLogic";
+import { countMessages, hasResultSet, noRowsWithNotices, resultSetOptions, shownStatement } from "./panelLogic";
+import { EmptyResults, NoRowsBanner, PanelTab } from "./PanelParts";
 import { copyResultAsMarkdown, exportResult, type StatusMessage } from "./resultActions";
 import { ResultGrid, type CellSelection } from "./ResultGrid";
 import { RunMessages } from "./RunMessages";
@@ -206,54 +207,6 @@ function RunResults({ run, onStopWaiting }: ResultsPanelProps) {
           <RunMessages run={run} />
         )}
       </div>
-    </div>
-  );
-}
-
-export function EmptyResults({ running }: { running: boolean }) {
-  return <p className="px-3 py-2 text-[12px] text-ink-muted">{running ? "Starting" : "Run a statement to see its result here."}</p>;
-}
-
-interface PanelTabProps {
-  label: string;
-  selected: boolean;
-  onSelect: () => void;
-  count?: number;
-}
-
-export function PanelTab({ label, selected, onSelect, count = 0 }: PanelTabProps) {
-  return (
-    <button
-      type="button"
-      role="tab"
-      aria-selected={selected}
-      onClick={onSelect}
-      className={`flex h-6 items-center rounded px-2 ${
-        selected ? "bg-surface font-semibold text-ink shadow-sm" : "text-ink-muted hover:text-ink"
-      }`}
-    >
-      {label}
-      {count > 0 ? (
-        <span className="ml-1 rounded-full bg-warn px-1.5 text-[10px] font-semibold text-surface">{count}</span>
-      ) : null}
-    </button>
-  );
-}
-
-export function NoRowsBanner({ statement, onDetails }: { statement: StatementResult; onDetails: () => void }) {
-  return (
-    <div className="flex shrink-0 items-start gap-2 border-b border-line bg-warn/10 px-3 py-1.5 text-warn">
-      <WarningIcon className="mt-0.5" />
-      <div className="min-w-0 flex-1">
-        <div>
-          No rows came back, and the provider answered with a message. Nothing may have matched, or the call may not have
-          succeeded.
-        </div>
-        <div className="selectable truncate font-mono text-[12px]">{noRowsExcerpt(statement)}</div>
-      </div>
-      <button type="button" className="underline" onClick={onDetails}>
-        Details
-      </button>
     </div>
   );
 }
