@@ -124,6 +124,8 @@ int run_app(int argc, char** argv) {
 
     // The window has closed: the exit event. Stop the engine before the process ends.
     handle_exit(managed->get(), runtime.executor());
+    // No task may outlive the window it reports to.
+    runtime.shutdown();
     return 0;
 }
 

@@ -53,7 +53,9 @@ json channel_references_to_text(json args) {
         if (!value.is_object() || value.size() != 1)
             continue;
         auto channel = value.find("__channel");
-        if (channel != value.end() && channel->is_number_unsigned())
+        if (channel == value.end() || !channel->is_number_integer())
+            continue;
+        if (channel->is_number_unsigned() || channel->get<std::int64_t>() >= 0)
             value = std::string(kChannelPrefix) + std::to_string(channel->get<std::uint64_t>());
     }
     return args;

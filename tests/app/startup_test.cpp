@@ -1,0 +1,234 @@
+// Start-up pieces: the context thread, the start-up hook and the exit handler, the commands' views
+// of the settings and history.
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "app/context_thread.hpp"
+#include "app/service_adapters.hpp"
+#include "app/setup_app.hpp"
+#include "async/runtime.hpp"
+#include "core/settings.hpp"
+
+namespace vorlane::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempFolder {
+  public:
+    TempFolder() {
+        std::string pattern = (fs::temp_directory_path() / "vorlane-app-XXXXXX").string();
+        path_ = ::mkdtemp(pattern.data());
+    }
+    ~TempFolder() { fs::remove_all(path_); }
+    const fs::path& path() const { return path_; }
+
+  private:
+    fs::path path_;
+};
+
+std::vector<std::string> read_lines(const fs::path& path) {
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+TEST(ContextThread, BuildsOnAThreadWithAnEightMebibyteStack) {
+    std::size_t stack = 0;
+    auto context = build_context_on_thread([&]() -> Result<platform::AppContext, std::string> {
+        pthread_attr_t attributes;
+        pthread_getattr_np(pthread_self(), &attributes);
+        pthread_attr_getstacksize(&attributes, &stack);
+        pthread_attr_destroy(&attributes);
+        return platform::generate_context();
+    });
+    ASSERT_TRUE(context);
+    EXPECT_GE(stack, kContextStackBytes);
+}
+
+TEST(ContextThread, AFailureOnTheThreadIsReportedForExitCode101) {
+    for (auto build : std::vector<std::function<Result<platform::AppContext, std::string>()>>{
+             [] { return Result<platform::AppContext, std::string>(fail(std::string("bad"))); },
+             []() -> Result<platform::AppContext, std::string> {
+                 throw std::runtime_error("bad");
+             }}) {
+        auto context = build_context_on_thread(build);
+        ASSERT_FALSE(context);
+        EXPECT_EQ(context.error().kind, ContextFailure::Kind::CreationFailed);
+        EXPECT_EQ(context_failure_line(context.error()),
+                  "the generated application context failed during its creation: bad");
+    }
+    EXPECT_EQ(context_failure_line({ContextFailure::Kind::ThreadNotCreated, "x (os error 11)"}),
+              "unable to create thread with 8MiB stack: x (os error 11)");
+}
+
+class StartUp : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        // No engine can be found: the launch ends in a failed status without starting anything.
+        ::unsetenv("VORLANE_BIN");
+        ::setenv("PATH", (folder.path() / "empty-path").c_str(), 1);
+        inputs.identifier = "io.vorlane.workbench";
+        inputs.executor = runtime.executor();
+        inputs.publish_status = [this](const std::string& status) {
+            std::lock_guard lock(mutex);
+            published.push_back(status);
+        };
+        inputs.config_folder = [this](const std::string& id) { return folder_for("config", id); };
+        inputs.data_folder = [this](const std::string& id) { return folder_for("data", id); };
+        inputs.cache_folder = [this](const std::string& id) { return folder_for("cache", id); };
+    }
+    void TearDown() override { ::setenv("PATH", saved_path.c_str(), 1); }
+
+    Result<fs::path, FolderError> folder_for(const std::string& kind, const std::string& id) {
+        if (kind == failing_folder)
+            return fail(FolderError("Could not resolve the " + kind + " folder."));
+        return folder.path() / kind / id;
+    }
+    fs::path data() const { return folder.path() / "data" / "io.vorlane.workbench"; }
+
+    TempFolder folder;
+    std::string saved_path = ::getenv("PATH") ? ::getenv("PATH") : "";
+    async::Runtime runtime{2, 2};
+    SetupInputs inputs;
+    std::string failing_folder;
+    std::mutex mutex;
+    std::vector<std::string> published;
+};
+
+TEST_F(StartUp, TheLogStartsWithAppStartedAndTheSystemRuntime) {
+    auto state = setup_app(inputs);
+    ASSERT_TRUE(state) << state.error();
+    ASSERT_TRUE((*state)->log->path());
+    auto lines = read_lines(*(*state)->log->path());
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(nlohmann::json::parse(lines[0])["event"], "app_started");
+    auto runtime_line = nlohmann::json::parse(lines[1]);
+    EXPECT_EQ(runtime_line["event"], "webview_runtime");
+    EXPECT_EQ(runtime_line["source"], "system");
+    EXPECT_FALSE(runtime_line.contains("folder"));
+    handle_exit(*state, runtime.executor());
+}
+
+TEST_F(StartUp, CreatesNoFolderButTheLogsAndLoadsDefaultsSilently) {
+    auto state = setup_app(inputs);
+    ASSERT_TRUE(state) << state.error();
+    EXPECT_FALSE(fs::exists(folder.path() / "config"));
+    EXPECT_FALSE(fs::exists(folder.path() / "cache"));
+    EXPECT_TRUE(fs::is_directory(data() / "logs"));
+    EXPECT_FALSE(fs::exists(data() / "history.jsonl"));
+    EXPECT_EQ((*state)->settings->warning(), std::nullopt);
+    EXPECT_EQ((*state)->commands->settings->warning(), std::nullopt);
+    EXPECT_FALSE((*state)->keychain_available);
+    handle_exit(*state, runtime.executor());
+}
+
+TEST_F(StartUp, AnInvalidSettingsFileGivesTheDefaultsAndAWarning) {
+    fs::create_directories(folder.path() / "config" / "io.vorlane.workbench");
+    std::ofstream(folder.path() / "config" / "io.vorlane.workbench" / "settings.json") << "{oops";
+    auto state = setup_app(inputs);
+    ASSERT_TRUE(state) << state.error();
+    EXPECT_TRUE((*state)->settings->warning().has_value());
+    EXPECT_EQ(core::settings_snapshot(*(*state)->settings), core::Settings{});
+    handle_exit(*state, runtime.executor());
+}
+
+TEST_F(StartUp, AFolderThatCannotBeResolvedEndsSetup) {
+    for (const char* kind : {"config", "data", "cache"}) {
+        failing_folder = kind;
+        auto state = setup_app(inputs);
+        ASSERT_FALSE(state) << kind;
+        EXPECT_EQ(state.error(), std::string("Could not resolve the ") + kind + " folder.");
+    }
+    EXPECT_FALSE(fs::exists(data() / "logs"));
+}
+
+TEST_F(StartUp, TheStatusReachesThePageAndExitStopsTheEngine) {
+    auto state = setup_app(inputs);
+    ASSERT_TRUE(state) << state.error();
+    // The launch fails (no engine); the watcher publishes the failed status.
+    for (int i = 0; i < 200; ++i) {
+        {
+            std::lock_guard lock(mutex);
+            if (!published.empty() && published.back().find("\"failed\"") != std::string::npos)
+                break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    {
+        std::lock_guard lock(mutex);
+        ASSERT_FALSE(published.empty());
+        EXPECT_NE(published.back().find(R"("state":"failed")"), std::string::npos);
+    }
+    handle_exit(*state, runtime.executor());
+    EXPECT_NE((*state)->commands->engine->status_json().find(R"("state":"stopped")"),
+              std::string::npos);
+    handle_exit(nullptr, runtime.executor());  // no state: nothing to do
+}
+
+TEST(ServiceAdapters, SettingsSavesKeepTheSafetyModeAndReportTheReplacedPaths) {
+    TempFolder folder;
+    core::Settings initial;
+    initial.safety_mode = core::SafetyMode::ReadOnly;
+    initial.approot = "/old";
+    auto store = std::make_shared<core::SettingsStore>(folder.path() / "settings.json",
+                                                       std::nullopt, initial);
+    auto settings = settings_access(store);
+    auto paths = settings->read_engine_paths(
+        {{"enginePath", " \"/e\" "}, {"safetyMode", "full_access"}, {"inference", nullptr}});
+    ASSERT_TRUE(paths) << paths.error();
+    auto saved = settings->save_engine_paths(*paths);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->before.approot, "/old");
+    EXPECT_EQ(saved->paths.engine_path, "/e");
+    EXPECT_EQ(saved->paths.approot, std::nullopt);
+    EXPECT_EQ(core::settings_snapshot(*store).safety_mode, core::SafetyMode::ReadOnly);
+    EXPECT_NE(saved->settings_json.find(R"("safetyMode":"read_only")"), std::string::npos);
+
+    auto bad = settings->read_engine_paths({{"safetyMode", "everything"}});
+    ASSERT_FALSE(bad);
+    EXPECT_NE(bad.error().find("unknown variant `everything`"), std::string::npos);
+}
+
+TEST(ServiceAdapters, HistoryEntriesCarryTheirOutcome) {
+    TempFolder folder;
+    auto log = std::make_shared<core::HistoryLog>(folder.path() / "history.jsonl");
+    history_access(log)->append({"select 1", "error", std::nullopt, 4, std::string("boom")});
+    auto lines = read_lines(folder.path() / "history.jsonl");
+    ASSERT_EQ(lines.size(), 1u);
+    auto entry = core::parse_history_line(lines[0]);
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->outcome, "error");
+    EXPECT_EQ(entry->error, "boom");
+    EXPECT_EQ(entry->elapsed_ms, 4u);
+}
+
+TEST(ServiceAdapters, InterimNeighboursGiveTheLeastAnswers) {
+    TempFolder folder;
+    auto store = std::make_shared<core::SettingsStore>(folder.path() / "settings.json",
+                                                       std::nullopt, core::Settings{});
+    auto history = std::make_shared<core::HistoryLog>(folder.path() / "history.jsonl");
+    auto neighbours = neighbour_commands(store, history, folder.path() / "audit", false);
+    EXPECT_EQ(neighbours->provider_icons({"aws"}), "{}");
+    EXPECT_EQ(neighbours->library_index(false).error().kind(), core::IpcError::Kind::Internal);
+    EXPECT_EQ(*neighbours->activity_list(std::nullopt), R"({"operator":[],"agent":[]})");
+    auto config = nlohmann::json::parse(neighbours->agent_config_get());
+    EXPECT_EQ(config["backends"].size(), 4u);
+    EXPECT_EQ(config["safetyMode"], "safe");
+    EXPECT_EQ(*neighbours->agent_set_safety_mode("delete_safe"), R"("delete_safe")");
+    EXPECT_EQ(core::settings_snapshot(*store).safety_mode, core::SafetyMode::DeleteSafe);
+    EXPECT_FALSE(neighbours->agent_stop());
+    EXPECT_FALSE(neighbours->agent_approve("approval-1", 0));
+}
+
+}  // namespace
+}  // namespace vorlane::app
