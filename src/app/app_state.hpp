@@ -5,6 +5,7 @@
 #include "connection/engine_handle.hpp"
 #include "core/app_log.hpp"
 #include "core/history.hpp"
+#include "core/secret_store.hpp"
 #include "core/settings_store.hpp"
 #include "ipc/app_services.hpp"
 
@@ -17,7 +18,8 @@ struct AppState {
     std::shared_ptr<core::SettingsStore> settings;
     std::shared_ptr<core::HistoryLog> history;
     std::shared_ptr<core::AppLog> log;
-    bool keychain_available = false;
+    std::shared_ptr<core::SecretStore> secrets;
+    bool keychain_available = false;  // true when `secrets` is the credential vault
     std::shared_ptr<ipc::AppServices> commands;
 };
 

@@ -4,6 +4,7 @@
 #include "app/service_adapters.hpp"
 #include "async/runtime.hpp"
 #include "connection/local_engine.hpp"
+#include "core/secret_store.hpp"
 #include "core/settings_store.hpp"
 #include "engine/data_folder.hpp"
 
@@ -59,8 +60,9 @@ Result<std::shared_ptr<AppState>, std::string> setup_app(const SetupInputs& inpu
                                                engine->subscribe(), inputs.publish_status, log));
     async::spawn_detached(inputs.executor, launch_engine(engine));
 
-    // No Secret Service client is built in yet: keys live in memory for this run.
-    const bool keychain_available = false;
+    // The credential vault when it answers, else keys live in memory for this run.
+    auto secrets = core::choose_secret_store();
+    const bool keychain_available = secrets.keychain_available;
     auto history = std::make_shared<core::HistoryLog>(*data / "history.jsonl");
 
     auto state = std::make_shared<AppState>();
@@ -68,6 +70,7 @@ Result<std::shared_ptr<AppState>, std::string> setup_app(const SetupInputs& inpu
     state->settings = settings;
     state->history = history;
     state->log = log;
+    state->secrets = std::move(secrets.store);
     state->keychain_available = keychain_available;
     auto commands = std::make_shared<ipc::AppServices>();
     commands->engine = engine_access(engine, inputs.executor);
