@@ -49,3 +49,25 @@ export const policyViolation = `
   const image = new Image();
   image.src = "https://example.invalid/probe.png";
 `;
+
+// Posts a command call without waiting; returns { id, channel }.
+export const post = `
+  const [command, args] = arguments;
+  const e2e = window.__e2e;
+  const id = ++e2e.nextId;
+  const channel = ++e2e.nextId;
+  const payload = {};
+  for (const [key, value] of Object.entries(args)) payload[key] = value === "$channel" ? { __channel: channel } : value;
+  window.webkit.messageHandlers.vorlane.postMessage(JSON.stringify({ kind: "invoke", id, command, args: payload }));
+  return { id, channel };
+`;
+
+// The channel messages of `channel` so far and the reply of call `id`, if it came.
+export const collected = `
+  const [id, channel] = arguments;
+  const messages = window.__e2e.messages;
+  return {
+    reply: messages.find((m) => m.kind === "reply" && m.id === id) ?? null,
+    channel: messages.filter((m) => m.kind === "channel" && m.channel === channel).map((m) => m.message),
+  };
+`;

@@ -2,12 +2,12 @@
 // double, driven through WebKitWebDriver. Run under xvfb-run; prints "N passed, N failed".
 //   node tests/e2e/window_e2e.mjs <build dir>
 import { spawn, spawnSync } from "node:child_process";
-import { mkdtempSync, readdirSync, readFileSync, rmSync, mkdirSync } from "node:fs";
+import { mkdtempSync, readdirSync, readFileSync, rmSync, mkdirSync, writeFileSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 
-import { invoke, installRecorder, policyViolation } from "./page_probe.mjs";
+import { collected, invoke, installRecorder, policyViolation, post } from "./page_probe.mjs";
 import { WebDriver } from "./webdriver.mjs";
 
 const build = resolve(process.argv[2] ?? "build");
@@ -22,8 +22,13 @@ const env = {
   XDG_CACHE_HOME: join(root, "cache"),
   VORLANE_BIN: engineDouble,
   NO_AT_BRIDGE: "1",
+  VORLANE_DOUBLE_SCENARIO: join(root, "scenario.json"),
 };
 mkdirSync(env.HOME);
+// A statement that takes long enough to be abandoned.
+writeFileSync(env.VORLANE_DOUBLE_SCENARIO, JSON.stringify({
+  statements: [{ sql: "SELECT slow", steps: [{ sleep_ms: 20000 }, { columns: ["a"] }, { row: ["1"] }] }],
+}));
 
 const results = [];
 async function check(name, body) {
@@ -151,6 +156,25 @@ try {
     expect(reply.value.every((p) => typeof p.name === "string" && typeof p.version === "string"),
       `records ${JSON.stringify(reply.value)}`);
     expect(!reply.value.some((p) => p.name === "vorlane_preview"), "vorlane_preview is listed");
+  });
+
+  await check("an abandoned run ends at once and its open statement is recorded as abandoned", async () => {
+    const { id, channel } = await driver.execute(post, [
+      "query_run", { runId: "e2e-slow", sql: "SELECT 1; SELECT slow; SELECT 3", onEvent: "$channel" }]);
+    await waitFor("the slow statement to start", 10000, async () => {
+      const seen = await driver.execute(collected, [id, channel]);
+      return seen.channel.some((m) => m.event === "statementStarted" && m.data.index === 1);
+    });
+    const { reply: abandon } = await driver.executeAsync(invoke, ["query_abandon", { runId: "e2e-slow" }]);
+    expect(abandon.ok && abandon.value === true, `abandon ${JSON.stringify(abandon)}`);
+    const done = await waitFor("the run's reply", 10000, async () => (await driver.execute(collected, [id, channel])).reply);
+    expect(done.ok && done.value.abandoned === true && done.value.completed === 1, `reply ${JSON.stringify(done)}`);
+    const history = readFileSync(join(env.XDG_DATA_HOME, "io.vorlane.workbench", "history.jsonl"), "utf8")
+      .trim().split("\n").map((l) => JSON.parse(l)).filter((e) => e.sql !== "SELECT 1 AS one" && e.sql !== "SELECT 'x' AS two");
+    const outcomes = history.map((e) => `${e.sql}:${e.outcome}`);
+    expect(JSON.stringify(outcomes) === JSON.stringify(["SELECT 1:ok", "SELECT slow:abandoned"]), `history ${outcomes}`);
+    const { reply: again } = await driver.executeAsync(invoke, ["query_abandon", { runId: "e2e-slow" }]);
+    expect(again.ok && again.value === false, `second abandon ${JSON.stringify(again)}`);
   });
 
   await check("an unknown command is rejected by name", async () => {
