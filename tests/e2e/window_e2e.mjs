@@ -9,6 +9,7 @@ import { join, resolve } from "node:path";
 
 import { collected, invoke, installRecorder, policyViolation, post } from "./page_probe.mjs";
 import { WebDriver } from "./webdriver.mjs";
+import { explorerWindowChecks } from "./explorer_window.mjs";
 
 const build = resolve(process.argv[2] ?? "build");
 const workbench = join(build, "bin", "vorlane-workbench");
@@ -181,6 +182,8 @@ try {
     const { reply } = await driver.executeAsync(invoke, ["no_such_command", {}]);
     expect(!reply.ok && reply.error === "Command no_such_command not found", JSON.stringify(reply));
   });
+
+  await explorerWindowChecks({ driver, check, expect, waitFor });
 
   await check("closing the window stops the engine and ends the program", async () => {
     // Posted after the script has returned: the window goes away with the page.
