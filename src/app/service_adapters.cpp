@@ -88,10 +88,12 @@ class InterimNeighbours final : public ipc::NeighbourCommands {
   public:
     InterimNeighbours(std::shared_ptr<core::SettingsStore> store,
                       std::shared_ptr<core::HistoryLog> history,
-                      std::optional<std::filesystem::path> audit_folder, bool keychain_available)
+                      std::optional<std::filesystem::path> audit_folder,
+                      std::shared_ptr<core::SecretStore> secrets, bool keychain_available)
         : store_(std::move(store)),
           history_(std::move(history)),
           audit_folder_(std::move(audit_folder)),
+          secrets_(std::move(secrets)),
           keychain_available_(keychain_available) {}
 
     std::string provider_icons(const std::vector<std::string>&) override { return "{}"; }
@@ -130,12 +132,24 @@ class InterimNeighbours final : public ipc::NeighbourCommands {
                                 {"keyOptional", backend.key_optional},
                                 {"delegated", backend.delegated}});
         ordered config = {{"inference", core::inference_settings_json(settings.inference)},
-                          {"hasKey", false},
+                          {"hasKey", has_key(settings.inference)},
                           {"safetyMode", core::safety_mode_text(settings.safety_mode)},
                           {"backends", std::move(backends)},
                           {"keychainAvailable", keychain_available_}};
         return config.dump(-1, ' ', false, ordered::error_handler_t::replace);
     }
+    // Whether the configured backend's key is stored; false without a backend, for the delegated
+    // agent, and when the store cannot answer.
+    bool has_key(const std::optional<core::InferenceSettings>& inference) const {
+        if (!inference)
+            return false;
+        auto name = core::api_key_name(inference->kind);
+        if (!name)
+            return false;
+        auto value = secrets_->get(*name);
+        return value && value->has_value();
+    }
+
     Result<std::string, IpcError> agent_config_save(const nlohmann::json&,
                                                     std::optional<std::string>) override {
         return fail(IpcError::agent(kNoAssistant));
@@ -163,6 +177,7 @@ class InterimNeighbours final : public ipc::NeighbourCommands {
     std::shared_ptr<core::SettingsStore> store_;
     std::shared_ptr<core::HistoryLog> history_;
     std::optional<std::filesystem::path> audit_folder_;
+    std::shared_ptr<core::SecretStore> secrets_;
     bool keychain_available_;
 };
 
@@ -178,9 +193,11 @@ std::shared_ptr<ipc::HistoryAccess> history_access(std::shared_ptr<core::History
 
 std::shared_ptr<ipc::NeighbourCommands> neighbour_commands(
     std::shared_ptr<core::SettingsStore> store, std::shared_ptr<core::HistoryLog> history,
-    std::optional<std::filesystem::path> audit_folder, bool keychain_available) {
+    std::optional<std::filesystem::path> audit_folder, std::shared_ptr<core::SecretStore> secrets,
+    bool keychain_available) {
     return std::make_shared<InterimNeighbours>(std::move(store), std::move(history),
-                                               std::move(audit_folder), keychain_available);
+                                               std::move(audit_folder), std::move(secrets),
+                                               keychain_available);
 }
 
 }  // namespace vorlane::app

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "core/history.hpp"
+#include "core/secret_store.hpp"
 #include "core/settings_store.hpp"
 #include "ipc/app_services.hpp"
 
@@ -22,6 +23,7 @@ std::shared_ptr<ipc::HistoryAccess> history_access(std::shared_ptr<core::History
 // (no icons, no library, no chat turn).
 std::shared_ptr<ipc::NeighbourCommands> neighbour_commands(
     std::shared_ptr<core::SettingsStore> store, std::shared_ptr<core::HistoryLog> history,
-    std::optional<std::filesystem::path> audit_folder, bool keychain_available);
+    std::optional<std::filesystem::path> audit_folder, std::shared_ptr<core::SecretStore> secrets,
+    bool keychain_available);
 
 }  // namespace vorlane::app

@@ -76,8 +76,8 @@ Result<std::shared_ptr<AppState>, std::string> setup_app(const SetupInputs& inpu
     commands->engine = engine_access(engine, inputs.executor);
     commands->settings = settings_access(settings);
     commands->history = history_access(history);
-    commands->neighbours =
-        neighbour_commands(settings, history, engine->audit_dir(), keychain_available);
+    commands->neighbours = neighbour_commands(settings, history, engine->audit_dir(),
+                                              state->secrets, keychain_available);
     commands->log = log;
     commands->keychain_available = keychain_available;
     state->commands = std::move(commands);

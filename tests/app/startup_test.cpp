@@ -217,13 +217,22 @@ TEST(ServiceAdapters, InterimNeighboursGiveTheLeastAnswers) {
     auto store = std::make_shared<core::SettingsStore>(folder.path() / "settings.json",
                                                        std::nullopt, core::Settings{});
     auto history = std::make_shared<core::HistoryLog>(folder.path() / "history.jsonl");
-    auto neighbours = neighbour_commands(store, history, folder.path() / "audit", false);
+    auto secrets = std::make_shared<core::MemorySecretStore>();
+    auto neighbours = neighbour_commands(store, history, folder.path() / "audit", secrets, false);
     EXPECT_EQ(neighbours->provider_icons({"aws"}), "{}");
     EXPECT_EQ(neighbours->library_index(false).error().kind(), core::IpcError::Kind::Internal);
     EXPECT_EQ(*neighbours->activity_list(std::nullopt), R"({"operator":[],"agent":[]})");
     auto config = nlohmann::json::parse(neighbours->agent_config_get());
     EXPECT_EQ(config["backends"].size(), 4u);
     EXPECT_EQ(config["safetyMode"], "safe");
+    EXPECT_EQ(config["hasKey"], false);
+    EXPECT_EQ(config["keychainAvailable"], false);
+    ASSERT_TRUE(core::update_settings(*store, [](core::Settings s) {
+        s.inference = core::InferenceSettings{};
+        return s;
+    }));
+    ASSERT_TRUE(secrets->set("inference.gemini.api_key", ""));
+    EXPECT_EQ(nlohmann::json::parse(neighbours->agent_config_get())["hasKey"], true);
     EXPECT_EQ(*neighbours->agent_set_safety_mode("delete_safe"), R"("delete_safe")");
     EXPECT_EQ(core::settings_snapshot(*store).safety_mode, core::SafetyMode::DeleteSafe);
     EXPECT_FALSE(neighbours->agent_stop());
