@@ -71,12 +71,15 @@ asio::awaitable<Progress> flush_query(detail::SessionState& state) {
 // failed read leaves the connection bad, and PQgetResult then reports why.
 asio::awaitable<Progress> await_result(detail::SessionState& state) {
     PGconn* conn = state.conn.get();
-    for (;;) {
+    // Input is read only when libpq lacks a whole message: reading ahead while complete rows
+    // are buffered would make libpq move its ever-growing buffer once per row.
+    while (PQisBusy(conn)) {
         if (PQconsumeInput(conn) == 0 || !PQisBusy(conn))
-            co_return Progress::ready;
+            break;
         if (co_await state.socket.wait_readable())
             co_return Progress::cancelled;
     }
+    co_return Progress::ready;
 }
 
 void send_notices(QuerySession& session, const ResultSink& sink) {
