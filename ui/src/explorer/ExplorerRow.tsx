@@ -81,10 +81,10 @@ export function ExplorerRow(p: ExplorerRowProps) {
         </span>
         <NodeBadge kind={node.kind} icon={p.icon} />
         {node.kind === "method" && node.verb ? <VerbBadge verb={node.verb} /> : null}
-        <span className="shrink-0 truncate font-mono text-[12px]">
+        <span className="min-w-0 shrink truncate font-mono text-[12px]">
           {p.row.matched ? <HighlightedText text={node.label} highlight={p.highlight} /> : node.label}
         </span>
-        {node.detail ? <span className="min-w-0 shrink truncate text-[11px] text-ink-muted">{node.detail}</span> : null}
+        {node.detail ? <span className="min-w-0 shrink-[1000] truncate text-[11px] text-ink-muted">{node.detail}</span> : null}
         {p.updateTo !== null ? (
           <span
             title={`The registry has ${p.updateTo}. Installed: ${node.detail}`}

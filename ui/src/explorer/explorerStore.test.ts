@@ -154,7 +154,21 @@ describe("reading all resources", () => {
     expect(store.unreadServices()).toEqual([]);
   });
 
-  test("with every service read there is no progress; stopping ends it after the requests in flight", async () => {
+  test("with every service already read, a reading shows no progress and asks nothing", async () => {
+    const { store, pending, fake } = readingSetup(2);
+    await store.reload(true);
+    const first = store.readAllResources();
+    await flushPromises();
+    await settle(pending);
+    await first;
+    const seen: Array<unknown> = [];
+    store.subscribe(() => seen.push(store.getSnapshot().reading));
+    await store.readAllResources();
+    expect(seen.filter((r) => r !== null)).toEqual([]);
+    expect(fake.callsOf("explorer_resources")).toHaveLength(2);
+  });
+
+  test("stopping ends a reading after the requests in flight", async () => {
     const { store, pending, fake } = readingSetup(10);
     await store.reload(true);
     const reading = store.readAllResources();

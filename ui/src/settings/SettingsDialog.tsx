@@ -51,11 +51,13 @@ export function SettingsDialog({ status, section, onClose, children }: SettingsD
     };
   }, [client]);
 
+  // The assistant's settings may arrive after the dialog opens; scroll to them once they are there.
+  const hasAssistant = children !== undefined && children !== null && children !== false;
   useEffect(() => {
-    if (section !== "model" || !body.current || !assistant.current) return;
+    if (section !== "model" || !hasAssistant || !body.current || !assistant.current) return;
     body.current.scrollTop += assistant.current.getBoundingClientRect().top - body.current.getBoundingClientRect().top;
     assistant.current.querySelector<HTMLElement>("select, input, textarea")?.focus();
-  }, [section]);
+  }, [section, hasAssistant]);
 
   const save = async () => {
     if (!loaded) return;

@@ -77,6 +77,22 @@ describe("SettingsDialog", () => {
     openSettings(new FakeBackend(), "model");
     expect(document.activeElement).toBe(screen.getByLabelText("Backend"));
   });
+
+  test("the assistant's settings arriving after opening on the model section take the focus", () => {
+    const { rerender } = renderWithBackend(<SettingsDialog status={fakeStatus("running")} section="model" onClose={() => {}} />);
+    expect(document.activeElement).toBe(document.body);
+    rerender(
+      <SettingsDialog status={fakeStatus("running")} section="model" onClose={() => {}}>
+        <input aria-label="Model" />
+      </SettingsDialog>,
+    );
+    expect(document.activeElement).toBe(screen.getByLabelText("Model"));
+  });
+
+  test("the engine section focuses nothing", () => {
+    openSettings(new FakeBackend(), "engine");
+    expect(document.activeElement).toBe(document.body);
+  });
 });
 
 describe("AboutDialog", () => {
