@@ -87,7 +87,11 @@ class StartUp : public ::testing::Test {
         inputs.data_folder = [this](const std::string& id) { return folder_for("data", id); };
         inputs.cache_folder = [this](const std::string& id) { return folder_for("cache", id); };
     }
-    void TearDown() override { ::setenv("PATH", saved_path.c_str(), 1); }
+    void TearDown() override {
+        // The watcher publishes into this fixture: no task may outlive it.
+        runtime.shutdown();
+        ::setenv("PATH", saved_path.c_str(), 1);
+    }
 
     Result<fs::path, FolderError> folder_for(const std::string& kind, const std::string& id) {
         if (kind == failing_folder)
