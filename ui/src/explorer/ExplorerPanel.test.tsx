@@ -83,9 +83,20 @@ describe("ExplorerPanel tree", () => {
     expect(catalog.fields("aws", "ec2", "instances")).toEqual([{ name: "instance_id", type: "string" }]);
   });
 
-  test("the texts for a stopped engine, a failed list and no providers", async () => {
-    renderPanel(registryFake(), { engineRunning: false });
+  test("the engine stopping hides the tree; starting again reloads everything and closes every node", async () => {
+    const fake = registryFake();
+    const props = { canRun: true, refreshToken: 0, jumpShortcut: "Ctrl+P", onInsert() {}, onOpenStatement() {}, onRunStatement() {}, onCatalog() {} };
+    const { rerender } = renderWithBackend(<ExplorerPanel engineRunning {...props} />, fake);
+    await settle();
+    await click("p:aws");
+    expect(rowIds()).toContain("s:aws.ec2");
+    rerender(<ExplorerPanel engineRunning={false} {...props} />);
     expect(screen.getByText("The engine is not running. Providers appear here once it is.")).toBeTruthy();
+    expect((screen.getByLabelText("Filter the tree") as HTMLInputElement).disabled).toBe(false);
+    rerender(<ExplorerPanel engineRunning {...props} />);
+    await settle();
+    expect(rowIds()).toEqual(["p:aws", "p:github"]);
+    expect(fake.callsOf("explorer_providers")).toHaveLength(2);
   });
 
   test.each([
