@@ -1,0 +1,193 @@
+// Statement runs against the engine double: scripted batches, cells, errors, notices, engine log
+// lines, sleeping statements and closed connections.
+#include "query/statement_runner.hpp"
+#include "support/engine_double.hpp"
+#include "support/query_event_recorder.hpp"
+#include "support/run_async.hpp"
+
+#include <boost/asio/co_spawn.hpp>
+
+#include <gtest/gtest.h>
+
+#include <future>
+
+namespace vorlane::query {
+namespace {
+
+using testing::EngineDouble;
+using testing::QueryEventRecorder;
+using testing::TestRuntime;
+using Events = std::vector<std::string>;
+
+const char* const kScenario = R"({"statements": [
+  {"sql": "SELECT batches", "steps": [{"columns": ["a"]}, {"rows": 1200}]},
+  {"sql": "SELECT cells300k", "steps": [{"columns": ["big"]}, {"rows": 3, "cell_bytes": 300000}]},
+  {"sql": "SELECT cells600k", "steps": [{"columns": ["big"]}, {"rows": 2, "cell_bytes": 600000}]},
+  {"sql": "SELECT exact", "steps": [{"columns": ["big"]}, {"rows": 1, "cell_bytes": 524288},
+                                    {"row": ["z"]}]},
+  {"sql": "SELECT nulls", "steps": [{"columns": ["n", "e"]}, {"row": [null, ""]}]},
+  {"sql": "SELECT fail700", "steps": [{"columns": ["a"]}, {"rows": 700},
+      {"notice": "careful", "severity": "WARNING", "code": "01000"},
+      {"error": "boom", "code": "XX000"}]},
+  {"sql": "SELECT n1", "steps": [{"notice": "first", "detail": "A"}, {"columns": ["a"]},
+                                 {"row": ["1"]}]},
+  {"sql": "SELECT n2", "steps": [{"notice": "second", "detail": "A\n B"}, {"columns": ["a"]},
+                                 {"row": ["2"]}]},
+  {"sql": "SELECT n3", "steps": [{"notice": "third", "detail": "A\n B"}, {"complete": "OK"}]},
+  {"sql": "SELECT logs", "steps": [{"stderr": "one"}, {"stderr": "two"}, {"sleep_ms": 200},
+                                   {"columns": ["a"]}, {"row": ["1"]}]},
+  {"sql": "SELECT sleepy", "steps": [{"sleep_ms": 60000}]},
+  {"sql": "SELECT closing", "steps": [{"columns": ["a"]}, {"rows": 3}, {"close": true}]}
+]})";
+
+class EngineDoubleRun : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string why;
+        engine_ = EngineDouble::start(kScenario, why);
+        ASSERT_NE(engine_, nullptr) << why;
+    }
+
+    // Opens the interface connection and waits until the double's "connection opened" line has
+    // been read, so that line cannot land in a later statement's engineLog.
+    void warm_up() {
+        QueryEventRecorder recorder;
+        ASSERT_TRUE(run("SELECT 1", recorder));
+        for (int i = 0; i < 200 && engine_->lines_containing("opened") == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+
+    // The events without engineLog, whose timing against the double's own log lines varies.
+    static Events without_log(const Events& events) {
+        Events kept;
+        for (const auto& event : events)
+            if (!event.starts_with("log "))
+                kept.push_back(event);
+        return kept;
+    }
+
+    Result<RunSummary, core::IpcError> run(const std::string& sql, QueryEventRecorder& recorder) {
+        return runtime_.run(runner_.run("run", sql, recorder.sink()));
+    }
+
+    std::unique_ptr<EngineDouble> engine_;
+    TestRuntime runtime_;
+    StatementRunner runner_{[this]() -> std::optional<RunningEngine> {
+        return RunningEngine{engine_->port(), engine_->output()};
+    }};
+};
+
+TEST_F(EngineDoubleRun, BatchesByRowCountAndCellBytes) {
+    struct Case {
+        const char* sql;
+        Events events;
+    };
+    const Case cases[] = {
+        {"SELECT batches", {"columns 0 a", "rows 0 500", "rows 0 500", "rows 0 200"}},
+        {"SELECT cells300k", {"columns 0 big", "rows 0 2", "rows 0 1"}},
+        {"SELECT cells600k", {"columns 0 big", "rows 0 1", "rows 0 1"}},
+        {"SELECT exact", {"columns 0 big", "rows 0 1", "rows 0 1"}},
+    };
+    warm_up();
+    for (const auto& c : cases) {
+        QueryEventRecorder recorder;
+        const auto summary = run(c.sql, recorder);
+        ASSERT_TRUE(summary) << c.sql;
+        EXPECT_EQ(summary->completed, 1u) << c.sql;
+        Events events = recorder.events();
+        ASSERT_GE(events.size(), 2u) << c.sql;
+        events.erase(events.begin());  // statementStarted
+        events.pop_back();             // statementFinished
+        EXPECT_EQ(events, c.events) << c.sql;
+    }
+}
+
+TEST_F(EngineDoubleRun, CellsArriveWholeWithNullApartFromEmpty) {
+    QueryEventRecorder recorder;
+    ASSERT_TRUE(run("SELECT cells600k; SELECT nulls", recorder));
+    EXPECT_EQ(without_log(recorder.events()).back(), "finished 1 rows=1");
+    const auto big = recorder.rows_of(0);
+    ASSERT_EQ(big.size(), 2u);
+    EXPECT_EQ(big[0][0], std::string(600000, 'x'));
+    EXPECT_EQ(recorder.rows_of(1), (std::vector<Row>{Row{std::nullopt, std::string()}}));
+}
+
+TEST_F(EngineDoubleRun, AnErrorAfter700RowsKeepsOnlyTheFullBatch) {
+    warm_up();
+    QueryEventRecorder recorder;
+    const auto summary = run("SELECT fail700; SELECT batches", recorder);
+    ASSERT_TRUE(summary);
+    EXPECT_TRUE(summary->failed);
+    EXPECT_EQ(summary->completed, 0u);
+    EXPECT_EQ(recorder.events(),
+              (Events{"started 0/2 SELECT fail700", "columns 0 a", "rows 0 500",
+                      "notice 0 WARNING 01000 careful", "failed 0 ERROR XX000 boom lost=0"}));
+}
+
+TEST_F(EngineDoubleRun, NoticesAcrossStatementsAndEngineLogLines) {
+    warm_up();
+    QueryEventRecorder recorder;
+    ASSERT_TRUE(run("SELECT n1; SELECT n2; SELECT n3; SELECT logs", recorder));
+    EXPECT_EQ(
+        recorder.events(),
+        (Events{"started 0/4 SELECT n1", "columns 0 a", "rows 0 1",
+                "notice 0 NOTICE 00000 first [A]", "finished 0 rows=1", "started 1/4 SELECT n2",
+                "columns 1 a", "rows 1 1", "notice 1 NOTICE 00000 second [B]", "finished 1 rows=1",
+                "started 2/4 SELECT n3", "finished 2 rows=0", "started 3/4 SELECT logs",
+                "columns 3 a", "rows 3 1", "log 3 one|two", "finished 3 rows=1"}));
+}
+
+TEST_F(EngineDoubleRun, AbandoningASleepingStatementDropsItsConnection) {
+    warm_up();
+    ASSERT_EQ(engine_->lines_containing("opened"), 1u);
+
+    QueryEventRecorder recorder;
+    std::promise<void> started;
+    recorder.on_event = [&](const QueryEvent& event) {
+        if (std::holds_alternative<StatementStarted>(event))
+            started.set_value();
+    };
+    std::promise<Result<RunSummary, core::IpcError>> finished;
+    boost::asio::co_spawn(
+        runtime_.context(),
+        [&]() -> boost::asio::awaitable<void> {
+            finished.set_value(
+                co_await runner_.run("sleepy", "SELECT sleepy; SELECT 2", recorder.sink()));
+        },
+        [](std::exception_ptr) {});
+    started.get_future().wait();
+    EXPECT_TRUE(runner_.abandon("sleepy"));
+    const auto summary = finished.get_future().get();
+    ASSERT_TRUE(summary);
+    EXPECT_TRUE(summary->abandoned);
+    EXPECT_EQ(recorder.events(), (Events{"started 0/2 SELECT sleepy"}));
+
+    QueryEventRecorder after;
+    ASSERT_TRUE(run("SELECT 1", after));
+    for (int i = 0; i < 200 && engine_->lines_containing("opened") < 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(engine_->lines_containing("opened"), 2u);
+}
+
+TEST_F(EngineDoubleRun, AConnectionClosedMidStatementIsReplacedByTheNextRun) {
+    QueryEventRecorder recorder;
+    const auto summary = run("SELECT closing; SELECT 2", recorder);
+    ASSERT_TRUE(summary);
+    EXPECT_TRUE(summary->failed);
+    const Events events = without_log(recorder.events());
+    ASSERT_EQ(events.size(), 3u) << ::testing::PrintToString(events);
+    EXPECT_EQ(events[1], "columns 0 a");
+    EXPECT_TRUE(events[2].starts_with("failed 0 - - ")) << events[2];
+    EXPECT_TRUE(events[2].ends_with(" lost=1")) << events[2];
+
+    QueryEventRecorder after;
+    const auto next = run("SELECT 1 AS one", after);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->completed, 1u);
+    for (int i = 0; i < 200 && engine_->lines_containing("opened") < 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(engine_->lines_containing("opened"), 2u);
+}
+
+}  // namespace
+}  // namespace vorlane::query
