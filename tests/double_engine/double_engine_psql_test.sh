@@ -108,11 +108,11 @@ public_repos|integer|Number of public repositories." \
   "$(run_psql -c 'DESCRIBE EXTENDED "github"."users"."users"' 2>&1)"
 
 check "DESCRIBE METHOD EXTENDED" "name|param_type|type|shape|description
-username|required|string|scalar|Required by get_by_username.
-login|response|string|scalar|The account name.
-name|response|string|scalar|The display name.
-company|response|string|scalar|The company, if given.
-public_repos|response|integer|scalar|Number of public repositories." \
+username|input_required|string|scalar|Required by get_by_username.
+login|output|string|scalar|The account name.
+name|output|string|scalar|The display name.
+company|output|string|scalar|The company, if given.
+public_repos|output|integer|scalar|Number of public repositories." \
   "$(run_psql -c 'DESCRIBE METHOD EXTENDED "github"."users"."users"."get_by_username"' 2>&1)"
 
 check "demo SELECT" "login|company|public_repos

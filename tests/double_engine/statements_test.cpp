@@ -91,7 +91,7 @@ TEST_F(EngineDoubleBuiltinStatements, AnswersTheWorkbenchStatementsWithTheirColu
          {"bucket_name", "string", "The bucket's name."}},
         {"DESCRIBE METHOD EXTENDED \"aws\".\"ec2\".\"instances\".\"run_instances\"",
          {"name", "param_type", "type", "shape", "description"},
-         {"region", "required", "string", "scalar", "Required by run_instances."}},
+         {"region", "input_required", "string", "scalar", "Required by run_instances."}},
         {"show services in aws",
          {"id", "name", "title"},
          {"ec2:v25.01.00001", "ec2", "Amazon EC2"}},

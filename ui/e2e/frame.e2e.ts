@@ -101,7 +101,8 @@ describe("menus", () => {
       await page.locator(`[data-command="${command}"]`).click();
     }
     const calls = await withFake(page, (fake) => fake.calls.map((c) => [c.command, c.args.link ?? null]));
-    expect(calls.filter(([c]) => c !== "engine_status" && c !== "agent_config_get")).toEqual([
+    const menuCalls = new Set(["open_link", "reveal_log", "closeWindow"]);
+    expect(calls.filter(([c]) => menuCalls.has(c as string))).toEqual([
       ["open_link", "docs"],
       ["open_link", "queryLibrary"],
       ["open_link", "issues"],

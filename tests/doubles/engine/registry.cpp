@@ -176,14 +176,14 @@ StatementAnswer Registry::describe_method(const std::string& provider, const std
         result.rows.push_back(std::move(row));
     };
     for (const std::string& name : chosen->required) {
-        add(name, "required", "string", "Required by " + chosen->name + ".");
+        add(name, "input_required", "string", "Required by " + chosen->name + ".");
     }
     for (const std::string& name : chosen->optional) {
-        add(name, "optional", "string", "Optional for " + chosen->name + ".");
+        add(name, "input_optional", "string", "Optional for " + chosen->name + ".");
     }
     if (chosen->verb == "SELECT") {
         for (const FieldInfo& field : info.fields) {
-            add(field.name, "response", field.type, field.description);
+            add(field.name, "output", field.type, field.description);
         }
     }
     return result;
