@@ -37,16 +37,16 @@ std::vector<std::string> column_names(const PGresult* result) {
     return names;
 }
 
-Row single_row(const PGresult* result) {
+Row row_at(const PGresult* result, int row_number) {
     const int count = PQnfields(result);
     Row row;
     row.reserve(static_cast<std::size_t>(count));
     for (int column = 0; column < count; ++column) {
-        if (PQgetisnull(result, 0, column))
+        if (PQgetisnull(result, row_number, column))
             row.emplace_back(std::nullopt);
         else
-            row.emplace_back(std::in_place, PQgetvalue(result, 0, column),
-                             static_cast<std::size_t>(PQgetlength(result, 0, column)));
+            row.emplace_back(std::in_place, PQgetvalue(result, row_number, column),
+                             static_cast<std::size_t>(PQgetlength(result, row_number, column)));
     }
     return row;
 }
@@ -127,11 +127,14 @@ asio::awaitable<Result<std::uint64_t, StatementError>> run_simple_query(QuerySes
                     sink(ResultColumns{column_names(result.get())});
                     columns_sent = true;
                 }
-                batcher.add_row(single_row(result.get()));
+                batcher.add_row(row_at(result.get(), 0));
                 break;
             case PGRES_TUPLES_OK:
                 if (!failure && !columns_sent)
                     sink(ResultColumns{column_names(result.get())});
+                // Normally empty in single-row mode; rows here are taken rather than lost.
+                for (int row = 0; !failure && row < PQntuples(result.get()); ++row)
+                    batcher.add_row(row_at(result.get(), row));
                 columns_sent = false;
                 break;
             case PGRES_COPY_IN:

@@ -273,6 +273,11 @@ TEST_F(PostgresRunner, UnreachableEngineFailsTheFirstStatementOnly) {
     EXPECT_TRUE(events[1].starts_with("failed 0 - - Could not connect to the engine: "))
         << events[1];
     EXPECT_TRUE(events[1].ends_with(" lost=1"));
+
+    const auto once = runtime_.run(runner_.query_once("SELECT 1"));
+    ASSERT_FALSE(once);
+    EXPECT_EQ(once.error().kind(), IpcError::Kind::Query);
+    EXPECT_TRUE(once.error().text().starts_with("Could not connect to the engine: "));
 }
 
 }  // namespace
