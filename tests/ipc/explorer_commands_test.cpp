@@ -92,6 +92,55 @@ TEST(Explorer, MapsRowsByColumnNameWithEmptyTextsForWhatIsMissing) {
         R"(resolve [{"name":"aws","version":"1.0"},{"name":"","version":"2"},{"name":"Vorlane_preview","version":""},{"name":"","version":""}])");
 }
 
+TEST(Explorer, EveryLevelBuildsItsStatementAndRecords) {
+    struct Case {
+        const char* command;
+        nlohmann::json args;
+        std::vector<std::string> columns;
+        const char* statement;
+        const char* reply;
+    };
+    const nlohmann::json three = {{"provider", "p"}, {"service", "s"}, {"resource", "r"}};
+    for (
+        const auto& c : {
+            Case{"explorer_registry",
+                 nlohmann::json::object(),
+                 {"provider", "version"},
+                 "REGISTRY LIST",
+                 R"(resolve [{"name":"a","version":"b"}])"},
+            Case{"explorer_services",
+                 {{"provider", "p"}},
+                 {"name", "id", "title", "description"},
+                 "SHOW EXTENDED SERVICES IN \"p\"",
+                 R"(resolve [{"name":"a","id":"b","title":"c","description":"d"}])"},
+            Case{"explorer_resources",
+                 {{"provider", "p"}, {"service", "s"}},
+                 {"name", "id", "description"},
+                 "SHOW EXTENDED RESOURCES IN \"p\".\"s\"",
+                 R"(resolve [{"name":"a","id":"b","description":"c"}])"},
+            Case{"explorer_fields",
+                 three,
+                 {"name", "type", "description"},
+                 "DESCRIBE EXTENDED \"p\".\"s\".\"r\"",
+                 R"(resolve [{"name":"a","type":"b","description":"c"}])"},
+            Case{
+                "explorer_methods",
+                three,
+                {"MethodName", "SQLVerb", "RequiredParams", "description"},
+                "SHOW EXTENDED METHODS IN \"p\".\"s\".\"r\"",
+                R"(resolve [{"name":"a","sqlVerb":"b","requiredParams":["c"],"description":"d"}])"},
+        }) {
+        FakeShell shell;
+        Row cells;
+        for (std::size_t i = 0; i < c.columns.size(); ++i)
+            cells.push_back(std::string(1, static_cast<char>('a' + i)));
+        shell.engine->once_result = result(c.columns, {cells});
+        EXPECT_EQ(shell.reply(c.command, c.args), c.reply) << c.command;
+        EXPECT_EQ(shell.engine->once_statements, std::vector<std::string>{c.statement})
+            << c.command;
+    }
+}
+
 TEST(Explorer, MethodsSplitTheirRequiredParameters) {
     FakeShell shell;
     shell.engine->once_result =
