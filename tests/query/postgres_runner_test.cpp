@@ -242,6 +242,18 @@ TEST_F(PostgresRunner, RefusalsLostConnectionsAndEmptyTexts) {
         EXPECT_NE(backend_pid(), pid);
     }
     {
+        // COPY would leave the connection in a sub-protocol we do not speak: the statement fails
+        // and the connection is replaced instead of hanging.
+        const std::string pid = backend_pid();
+        QueryEventRecorder recorder;
+        const auto summary = run("copy", "COPY (SELECT 1) TO STDOUT", recorder);
+        ASSERT_TRUE(summary);
+        EXPECT_TRUE(summary->failed);
+        EXPECT_EQ(recorder.events().back(),
+                  "failed 0 - - COPY statements are not supported here. lost=1");
+        EXPECT_NE(backend_pid(), pid);
+    }
+    {
         const auto failed = runtime_.run(runner_.query_once("SELECT * FROM nowhere"));
         ASSERT_FALSE(failed);
         EXPECT_EQ(failed.error(), IpcError::query("relation \"nowhere\" does not exist"));
