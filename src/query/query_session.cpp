@@ -150,7 +150,8 @@ asio::awaitable<Result<QuerySession, StatementError>> connect_engine(
             polling == PGRES_POLLING_READING ? socket.wait_readable() : socket.wait_writable();
         const auto first =
             co_await (std::move(ready) || deadline.async_wait(asio::as_tuple(asio::use_awaitable)));
-        if (first.index() == 1)
+        // The deadline passed, or whoever waits for the connect gave up on it.
+        if (first.index() == 1 || std::get<0>(first))
             co_return fail(connect_timed_out());
         polling = PQconnectPoll(conn.get());
     }
