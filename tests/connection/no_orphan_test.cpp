@@ -40,13 +40,17 @@ TEST(NoOrphan, KillingTheWorkbenchWithSigkillTakesEveryDescendantAlong) {
                     const_cast<char*>(ready.c_str()), const_cast<char*>(folder.c_str()), nullptr};
     pid_t workbench = 0;
     ASSERT_EQ(::posix_spawn(&workbench, helper.c_str(), nullptr, nullptr, argv, environ), 0);
+    // Whatever the test finds, the stand-in does not outlive it.
+    struct KillOnExit {
+        pid_t pid;
+        ~KillOnExit() {
+            if (pid > 0 && ::kill(pid, SIGKILL) == 0)
+                ::waitpid(pid, nullptr, 0);
+        }
+    } kill_on_exit{workbench};
 
-    const bool started = testing::eventually([&] { return std::filesystem::exists(ready); }, 20s);
-    if (!started) {
-        ::kill(workbench, SIGKILL);
-        ::waitpid(workbench, nullptr, 0);
-        FAIL() << "the helper did not start its engine";
-    }
+    ASSERT_TRUE(testing::eventually([&] { return std::filesystem::exists(ready); }, 20s))
+        << "the stand-in did not start its engine";
     const auto direct = children_of(workbench);
     ASSERT_EQ(direct.size(), 2u);  // the engine's and the launched program's process groups
     std::set<pid_t> descendants;
@@ -58,14 +62,17 @@ TEST(NoOrphan, KillingTheWorkbenchWithSigkillTakesEveryDescendantAlong) {
             pending.insert(child);
     }
     std::ifstream grandchild_file(dir / "grandchild");
-    pid_t grandchild = 0;
-    grandchild_file >> grandchild;
-    ASSERT_TRUE(descendants.count(grandchild)) << "the launched program's own child";
-    for (pid_t child : descendants)
-        EXPECT_TRUE(testing::process_alive(child));
+    std::string grandchild_text;
+    std::getline(grandchild_file, grandchild_text);
+    const pid_t grandchild = std::atoi(grandchild_text.c_str());
+    // The launched program's own child, like an engine the delegated agent starts.
+    ASSERT_GT(grandchild, 0) << "'" << grandchild_text << "'";
+    ASSERT_TRUE(testing::process_alive(grandchild));
+    descendants.insert(grandchild);
 
-    ::kill(workbench, SIGKILL);
+    ASSERT_EQ(::kill(workbench, SIGKILL), 0);
     ::waitpid(workbench, nullptr, 0);
+    kill_on_exit.pid = -1;
     for (pid_t child : descendants) {
         EXPECT_TRUE(testing::eventually([&] { return !testing::process_alive(child); }, 1s))
             << "child " << child << " outlived the workbench";

@@ -10,6 +10,9 @@
 #include <boost/asio/strand.hpp>
 #include <boost/asio/use_future.hpp>
 
+#include <sys/prctl.h>
+
+#include <csignal>
 #include <fstream>
 #include <thread>
 
@@ -17,6 +20,8 @@ int main(int argc, char** argv) {
     using namespace vorlane;
     if (argc != 4)
         return 2;
+    // Should the test itself die, this stand-in goes too.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     const std::filesystem::path engine_path = argv[1], ready_file = argv[2], folder = argv[3];
     async::Runtime runtime(2, 1);
     core::Settings settings;
@@ -42,11 +47,8 @@ int main(int argc, char** argv) {
                 core::SafetyMode::Safe,
                 [&](engine::EngineCommand) -> Result<engine::AgentLaunch, core::IpcError> {
                     // Like the delegated agent, which starts an engine of its own.
-                    return engine::AgentLaunch{"/bin/sh",
-                                               {"-c",
-                                                "sleep 60 & echo $! > grandchild.tmp && mv "
-                                                "grandchild.tmp grandchild; wait"},
-                                               folder};
+                    return engine::AgentLaunch{
+                        "/bin/sh", {"-c", "sleep 60 & echo $! > grandchild; wait"}, folder};
                 });
             if (started)
                 mcp = std::move(*started);
@@ -55,6 +57,9 @@ int main(int argc, char** argv) {
         .get();
     if (!mcp)
         return 5;
+    std::error_code missing;
+    while (std::filesystem::file_size(folder / "grandchild", missing) == 0 || missing)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::ofstream(ready_file) << "ready\n";
     for (;;)
         std::this_thread::sleep_for(std::chrono::seconds(1));

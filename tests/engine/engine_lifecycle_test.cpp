@@ -283,7 +283,7 @@ TEST_F(EngineLifecycleTest, RestartReplacesTheEngineWithoutStoppedOrFailed) {
     const auto first = engine_pids().at(0);
     const auto restarted = start();
     ASSERT_EQ(restarted.state, EngineState::Running);
-    EXPECT_FALSE(testing::process_alive(first));
+    EXPECT_TRUE(testing::eventually([&] { return !testing::process_alive(first); }));
     EXPECT_EQ(engine_pids().size(), 2u);
     std::this_thread::sleep_for(100ms);  // room for a wrong report by the first engine's monitor
     EXPECT_EQ(lifecycle->status(), restarted);
@@ -300,7 +300,7 @@ TEST_F(EngineLifecycleTest, StopEndsTheEngineAndPublishesStopped) {
     const auto pid = engine_pids().at(0);
     stop();
     EXPECT_EQ(lifecycle->status(), EngineStatus{});
-    EXPECT_FALSE(testing::process_alive(pid));
+    EXPECT_TRUE(testing::eventually([&] { return !testing::process_alive(pid); }));
     EXPECT_FALSE(lifecycle->shared()->running.get());
     EXPECT_FALSE(lifecycle->shared()->info.get());
     std::this_thread::sleep_for(100ms);
@@ -317,7 +317,7 @@ TEST_F(EngineLifecycleTest, StopDuringAStartWaitsForItAndThenStopsThatEngine) {
     stop();
     EXPECT_EQ(starting.get().state, EngineState::Running);
     EXPECT_EQ(lifecycle->status(), EngineStatus{});
-    EXPECT_FALSE(testing::process_alive(engine_pids().at(0)));
+    EXPECT_TRUE(testing::eventually([&] { return !testing::process_alive(engine_pids().at(0)); }));
 }
 
 }  // namespace

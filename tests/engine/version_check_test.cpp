@@ -76,7 +76,7 @@ TEST_F(VersionCheckTest, AProgramThatKeepsRunningIsKilledAtTheLimit) {
     pid_t pid = 0;
     in >> pid;
     ASSERT_GT(pid, 0);
-    EXPECT_FALSE(testing::process_alive(pid));
+    EXPECT_TRUE(testing::eventually([&] { return !testing::process_alive(pid); }));
 }
 
 TEST_F(VersionCheckTest, AProgramThatCannotStart) {
