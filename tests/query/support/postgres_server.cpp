@@ -49,8 +49,15 @@ std::string read_file(const fs::path& path) {
     return text.str();
 }
 
+// The server refuses to run as root; as root we switch to the `postgres` user, as anyone else we
+// run it as ourselves.
+bool running_as_root() {
+    return ::geteuid() == 0;
+}
+
 std::vector<std::string> as_postgres(std::vector<std::string> argv) {
-    argv.insert(argv.begin(), {"runuser", "-u", "postgres", "--"});
+    if (running_as_root())
+        argv.insert(argv.begin(), {"runuser", "-u", "postgres", "--"});
     return argv;
 }
 
@@ -64,8 +71,8 @@ std::string connection_string(std::uint16_t port, const char* database) {
 // process dies, so a test that is killed mid-way leaves no server behind. The death signal is set
 // after the switch of user, which would otherwise clear it.
 pid_t start_server(const fs::path& data, const fs::path& folder, std::uint16_t port) {
-    const passwd* postgres = ::getpwnam("postgres");
-    if (!postgres)
+    const passwd* postgres = running_as_root() ? ::getpwnam("postgres") : nullptr;
+    if (running_as_root() && !postgres)
         return -1;
     const fs::path log = folder / "server.log";
     const std::vector<std::string> argv = {std::string(kBinDir) + "postgres",
@@ -86,8 +93,9 @@ pid_t start_server(const fs::path& data, const fs::path& folder, std::uint16_t p
     const pid_t child = ::fork();
     if (child != 0)
         return child;
-    if (::setgid(postgres->pw_gid) != 0 || ::initgroups("postgres", postgres->pw_gid) != 0 ||
-        ::setuid(postgres->pw_uid) != 0)
+    if (postgres &&
+        (::setgid(postgres->pw_gid) != 0 || ::initgroups("postgres", postgres->pw_gid) != 0 ||
+         ::setuid(postgres->pw_uid) != 0))
         ::_exit(126);
     ::prctl(PR_SET_PDEATHSIG, SIGINT);
     const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
@@ -142,8 +150,9 @@ std::unique_ptr<PostgresServer> PostgresServer::start(std::string& why) {
         return nullptr;
     }
     const fs::path folder = pattern;
-    const passwd* postgres = ::getpwnam("postgres");
-    if (!postgres || ::chown(folder.c_str(), postgres->pw_uid, postgres->pw_gid) != 0) {
+    const passwd* postgres = running_as_root() ? ::getpwnam("postgres") : nullptr;
+    if (running_as_root() &&
+        (!postgres || ::chown(folder.c_str(), postgres->pw_uid, postgres->pw_gid) != 0)) {
         why = "no postgres user to own " + folder.string();
         fs::remove_all(folder);
         return nullptr;
