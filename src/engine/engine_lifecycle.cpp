@@ -128,8 +128,7 @@ asio::awaitable<EngineStatus> EngineLifecycle::launch(EngineStatus status,
         status.endpoint = fmt::format("127.0.0.1:{}", *port);
         const auto deadline = Clock::now() + limits.readiness_attempt;
 
-        auto outcome =
-            co_await wait_until_ready(*child->exit(), *port, deadline, limits, config_.probe);
+        auto outcome = co_await wait_until_ready(*child, *port, deadline, limits, config_.probe);
         if (outcome.kind == ReadyOutcome::Kind::Exited && attempt < limits.spawn_attempts) {
             co_await stop_child(*child, limits.stop_wait);
             continue;

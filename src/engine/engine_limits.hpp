@@ -5,6 +5,9 @@
 
 namespace vorlane::engine {
 
+// The monotonic clock of every lifecycle deadline.
+using Clock = std::chrono::steady_clock;
+
 // Every time limit and count of the engine's lifecycle, in one place. Tests shorten them.
 struct EngineLimits {
     std::chrono::milliseconds version_check{10'000};

@@ -6,24 +6,18 @@
 
 namespace vorlane::engine {
 
-boost::asio::awaitable<void> watch_engine_exit(std::shared_ptr<ExitWatch> exit,
-                                               std::shared_ptr<core::LogTail> tail,
+boost::asio::awaitable<void> watch_engine_exit(ExitWatch exit, std::shared_ptr<core::LogTail> tail,
                                                std::shared_ptr<EngineShared> shared,
                                                std::uint64_t generation,
                                                EngineStatus running_status,
                                                std::size_t tail_lines) {
-    std::optional<ExitRecord> record;
-    for (;;) {
-        auto [value, version] = exit->value_and_version();
-        if (value) {
-            record = value;
-            break;
-        }
-        if (exit->closed())
-            co_return;
-        co_await exit->changed(version);
-    }
-    if (record->killed)
+    // Nothing when the waiter went away without a record: the end cannot be told.
+    auto ended = co_await exit.wait_until(
+        [](const std::optional<ExitRecord>& record) { return record.has_value(); });
+    if (!ended)
+        co_return;
+    const auto record = **ended;
+    if (record.killed)
         co_return;
     // Compare and empty under one hold, so a newer start's slot is never emptied.
     const bool current = shared->running.with([&](std::optional<RunningEngine>& slot) {
@@ -39,7 +33,7 @@ boost::asio::awaitable<void> watch_engine_exit(std::shared_ptr<ExitWatch> exit,
     failed.state = EngineState::Failed;
     failed.endpoint.reset();
     failed.error =
-        fmt::format("The engine stopped unexpectedly ({}).", exit_code_text(record->exit_code));
+        fmt::format("The engine stopped unexpectedly ({}).", exit_code_text(record.exit_code));
     failed.log_tail = tail->last_lines(tail_lines);
     shared->status.send(std::move(failed));
 }

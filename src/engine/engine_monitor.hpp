@@ -16,8 +16,7 @@ namespace vorlane::engine {
 // current one, empties the running-engine slot and publishes a failed status built from
 // `running_status` with "The engine stopped unexpectedly (...)." and the last output lines.
 // Otherwise it ends without effect.
-boost::asio::awaitable<void> watch_engine_exit(std::shared_ptr<ExitWatch> exit,
-                                               std::shared_ptr<core::LogTail> tail,
+boost::asio::awaitable<void> watch_engine_exit(ExitWatch exit, std::shared_ptr<core::LogTail> tail,
                                                std::shared_ptr<EngineShared> shared,
                                                std::uint64_t generation,
                                                EngineStatus running_status, std::size_t tail_lines);

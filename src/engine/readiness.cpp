@@ -16,14 +16,14 @@ std::string exit_code_text(const std::optional<int>& exit_code) {
     return exit_code ? fmt::format("exit code {}", *exit_code) : std::string("no exit code");
 }
 
-asio::awaitable<ReadyOutcome> wait_until_ready(const ExitWatch& exit, std::uint16_t port,
+asio::awaitable<ReadyOutcome> wait_until_ready(const SupervisedChild& child, std::uint16_t port,
                                                Clock::time_point deadline,
                                                const EngineLimits& limits,
                                                const ReadinessProbe& probe) {
     auto executor = co_await asio::this_coro::executor;
     std::string last_error;
     for (;;) {
-        if (auto record = exit.value()) {
+        if (auto record = child.end()) {
             co_return ReadyOutcome{ReadyOutcome::Kind::Exited,
                                    fmt::format("The engine exited while starting ({}).",
                                                exit_code_text(record->exit_code))};

@@ -37,7 +37,8 @@ std::string exit_code_text(const std::optional<int>& exit_code);
 
 // Probes until the engine answers, its process ends, or the deadline passes, pausing between
 // probes. Never fails: every outcome is a ReadyOutcome.
-boost::asio::awaitable<ReadyOutcome> wait_until_ready(const ExitWatch& exit, std::uint16_t port,
+boost::asio::awaitable<ReadyOutcome> wait_until_ready(const SupervisedChild& child,
+                                                      std::uint16_t port,
                                                       Clock::time_point deadline,
                                                       const EngineLimits& limits,
                                                       const ReadinessProbe& probe);

@@ -1,5 +1,6 @@
 #include "engine/supervised_child.hpp"
 
+#include "async/race.hpp"
 #include "async/runtime.hpp"
 #include "engine/child_wait.hpp"
 #include "engine/display_path.hpp"
@@ -7,7 +8,6 @@
 #include "platform/errno_text.hpp"
 #include "platform/process_job.hpp"
 
-#include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/posix/stream_descriptor.hpp>
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -21,7 +21,6 @@
 namespace vorlane::engine {
 
 namespace asio = boost::asio;
-using namespace asio::experimental::awaitable_operators;
 
 namespace {
 
@@ -35,25 +34,20 @@ asio::awaitable<void> read_output_lines(platform::UniqueFd error_fd,
     splitter.finish();
 }
 
-// Waits for the child's end or the kill request, whichever comes first, and records the end once.
-asio::awaitable<void> wait_for_exit(platform::ChildProcess child, std::shared_ptr<Watch<bool>> kill,
-                                    std::shared_ptr<ExitWatch> exit) {
+// Waits for the child's end or the kill request, whichever comes first (a released sender counts
+// as a request), and records the end once.
+asio::awaitable<void> wait_for_exit(platform::ChildProcess child, async::OneshotReceiver<bool> kill,
+                                    async::WatchSender<std::optional<ExitRecord>> exit) {
+    auto outcome = co_await async::first_of(reap_when_ended(child), kill.receive());
     ExitRecord record;
-    const auto kill_seen = kill->version();
-    if (!kill->value()) {
-        auto ended = [&]() -> asio::awaitable<void> { co_await reap_when_ended(child); };
-        auto requested = [&]() -> asio::awaitable<void> { co_await kill->changed(kill_seen); };
-        co_await (ended() || requested());
-    }
-    if (auto status = child.try_reap(); status && !kill->value()) {
-        record.exit_code = status->code;
+    if (outcome.index() == 0) {
+        record.exit_code = std::get<0>(outcome).code;
     } else {
         child.kill_group();
         co_await reap_when_ended(child);
         record.killed = true;
     }
-    exit->publish(record);
-    exit->close();
+    exit.send(record);
 }
 
 SupervisorError spawn_error_to_supervisor(const platform::SpawnError& error,
@@ -69,7 +63,7 @@ SupervisorError spawn_error_to_supervisor(const platform::SpawnError& error,
 
 }  // namespace
 
-SupervisedChild::SupervisedChild(std::shared_ptr<Watch<bool>> kill, std::shared_ptr<ExitWatch> exit,
+SupervisedChild::SupervisedChild(async::OneshotSender<bool> kill, ExitWatch exit,
                                  std::shared_ptr<core::LogTail> log, platform::UniqueFd input,
                                  platform::UniqueFd output)
     : kill_(std::move(kill)),
@@ -83,8 +77,10 @@ SupervisedChild::~SupervisedChild() {
 }
 
 void SupervisedChild::request_kill() {
-    if (auto kill = std::move(kill_))
-        kill->publish(true);
+    if (kill_) {
+        kill_->send(true);
+        kill_.reset();
+    }
 }
 
 Result<std::unique_ptr<SupervisedChild>, SupervisorError> spawn_supervised(
@@ -103,15 +99,17 @@ Result<std::unique_ptr<SupervisedChild>, SupervisorError> spawn_supervised(
     platform::ChildProcess child = std::move(*started);
 
     auto tail = std::make_shared<core::LogTail>();
-    auto kill = std::make_shared<Watch<bool>>(false);
-    auto exit = std::make_shared<ExitWatch>(std::nullopt);
+    auto kill = async::oneshot<bool>();
+    async::WatchSender<std::optional<ExitRecord>> exit(std::nullopt);
+    auto exit_receiver = exit.subscribe();
     auto input = child.take_input();
     auto output = child.take_output();
     // Each on a strand of its own: the waiter races two waits, which must not run in parallel.
     async::spawn_detached(executor, read_output_lines(child.take_error(), tail));
-    async::spawn_detached(executor, wait_for_exit(std::move(child), kill, exit));
-    return std::make_unique<SupervisedChild>(std::move(kill), std::move(exit), std::move(tail),
-                                             std::move(input), std::move(output));
+    async::spawn_detached(
+        executor, wait_for_exit(std::move(child), std::move(kill.receiver), std::move(exit)));
+    return std::make_unique<SupervisedChild>(std::move(kill.sender), std::move(exit_receiver),
+                                             std::move(tail), std::move(input), std::move(output));
 }
 
 Result<McpProcess, core::IpcError> spawn_with_pipes(platform::ProcessJob& job,
@@ -138,15 +136,10 @@ Result<McpProcess, core::IpcError> spawn_with_pipes(platform::ProcessJob& job,
 
 asio::awaitable<void> stop_child(SupervisedChild& child, std::chrono::milliseconds limit) {
     child.request_kill();
-    const auto deadline = Clock::now() + limit;
     auto exit = child.exit();
-    for (;;) {
-        const auto [record, version] = exit->value_and_version();
-        if (record || exit->closed())
-            co_return;
-        if (!co_await exit->changed(version, deadline))
-            co_return;
-    }
+    auto ended = [](const std::optional<ExitRecord>& record) { return record.has_value(); };
+    // Ends at the record, at a closed watch (the waiter is gone), or at the limit.
+    co_await async::with_timeout(exit.wait_until(ended), limit);
 }
 
 }  // namespace vorlane::engine

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "async/oneshot.hpp"
+#include "async/watch.hpp"
 #include "core/ipc_error.hpp"
 #include "core/log_tail.hpp"
 #include "core/result.hpp"
-#include "engine/watch.hpp"
 #include "platform/unique_fd.hpp"
 
 #include <boost/asio/any_io_executor.hpp>
@@ -28,8 +29,8 @@ struct ExitRecord {
     friend bool operator==(const ExitRecord&, const ExitRecord&) = default;
 };
 
-// Empty while the child runs; closed once the exit waiter is gone.
-using ExitWatch = Watch<std::optional<ExitRecord>>;
+// Reads empty while the child runs; closed once the exit waiter is gone.
+using ExitWatch = async::WatchReceiver<std::optional<ExitRecord>>;
 
 // What to start under supervision. Standard error is always captured.
 struct ChildCommand {
@@ -48,7 +49,7 @@ struct SupervisorError {
 // A started child. Releasing it asks for its end (the exit waiter then kills its group).
 class SupervisedChild {
   public:
-    SupervisedChild(std::shared_ptr<Watch<bool>> kill, std::shared_ptr<ExitWatch> exit,
+    SupervisedChild(async::OneshotSender<bool> kill, ExitWatch exit,
                     std::shared_ptr<core::LogTail> log, platform::UniqueFd input,
                     platform::UniqueFd output);
     SupervisedChild(const SupervisedChild&) = delete;
@@ -59,15 +60,18 @@ class SupervisedChild {
     void request_kill();
 
     const std::shared_ptr<core::LogTail>& log() const { return log_; }
-    const std::shared_ptr<ExitWatch>& exit() const { return exit_; }
+    // A receiver of the exit record, for one waiter.
+    ExitWatch exit() const { return exit_; }
+    // The end, once recorded.
+    std::optional<ExitRecord> end() const { return exit_.current().value; }
     platform::UniqueFd take_input() { return std::move(input_); }
     platform::UniqueFd take_output() { return std::move(output_); }
     bool has_input() const { return input_.valid(); }
     bool has_output() const { return output_.valid(); }
 
   private:
-    std::shared_ptr<Watch<bool>> kill_;  // the kill request; empty once sent
-    std::shared_ptr<ExitWatch> exit_;
+    std::optional<async::OneshotSender<bool>> kill_;  // the kill request; empty once sent
+    ExitWatch exit_;
     std::shared_ptr<core::LogTail> log_;
     platform::UniqueFd input_, output_;
 };

@@ -23,8 +23,8 @@ class SupervisedChildTest : public ::testing::Test {
     }
     // The recorded end, waiting for it.
     ExitRecord end_of(SupervisedChild& child) {
-        EXPECT_TRUE(testing::eventually([&] { return child.exit()->value().has_value(); }));
-        return child.exit()->value().value_or(ExitRecord{});
+        EXPECT_TRUE(testing::eventually([&] { return child.end().has_value(); }));
+        return child.end().value_or(ExitRecord{});
     }
     void stop(SupervisedChild& child, std::chrono::milliseconds limit = 5s) {
         testing::run_task(runtime.executor(), stop_child(child, limit));
@@ -39,7 +39,7 @@ TEST_F(SupervisedChildTest, AChildThatEndsAtOnceRecordsItsExitCode) {
     auto child = start("exit 7");
     EXPECT_EQ(end_of(*child), (ExitRecord{7, false}));
     stop(*child);  // nobody needs the request; returns at once
-    EXPECT_EQ(*child->exit()->value(), (ExitRecord{7, false}));
+    EXPECT_EQ(*child->end(), (ExitRecord{7, false}));
 }
 
 TEST_F(SupervisedChildTest, StopKillsTheWholeGroupAndRecordsKilled) {
@@ -53,7 +53,7 @@ TEST_F(SupervisedChildTest, StopKillsTheWholeGroupAndRecordsKilled) {
     pid_t grandchild = 0;
     in >> grandchild;
     stop(*child);
-    EXPECT_EQ(*child->exit()->value(), (ExitRecord{std::nullopt, true}));
+    EXPECT_EQ(*child->end(), (ExitRecord{std::nullopt, true}));
     EXPECT_TRUE(testing::eventually([&] { return !testing::process_alive(grandchild); }));
     stop(*child);  // a second stop sends nothing and returns
 }
@@ -99,8 +99,8 @@ TEST_F(SupervisedChildTest, PipedChildTalksAndDiesWhenReleased) {
     EXPECT_EQ(std::string(buffer, 5), "ping\n");
     auto exit = process->child->exit();
     process->child.reset();
-    EXPECT_TRUE(testing::eventually([&] { return exit->value().has_value(); }));
-    EXPECT_EQ(*exit->value(), (ExitRecord{std::nullopt, true}));
+    EXPECT_TRUE(testing::eventually([&] { return exit.current().value.has_value(); }));
+    EXPECT_EQ(*exit.current().value, (ExitRecord{std::nullopt, true}));
 }
 
 TEST_F(SupervisedChildTest, SpawnWithPipesReportsAgentErrors) {
@@ -114,8 +114,8 @@ TEST_F(SupervisedChildTest, ReleasingTheJobKillsItsChildren) {
     auto child = start("exec sleep 30");
     auto exit = child->exit();
     job.reset();
-    EXPECT_TRUE(testing::eventually([&] { return exit->value().has_value(); }));
-    EXPECT_FALSE(exit->value()->exit_code);
+    EXPECT_TRUE(testing::eventually([&] { return exit.current().value.has_value(); }));
+    EXPECT_FALSE(exit.current().value->exit_code);
 }
 
 }  // namespace
