@@ -22,7 +22,8 @@ class GroupRegistry {
     bool reap_locked(pid_t group, Reap&& reap) {
         std::lock_guard lock(mutex_);
         const bool reaped = reap();
-        if (reaped) groups_.erase(group);
+        if (reaped)
+            groups_.erase(group);
         return reaped;
     }
 

@@ -27,14 +27,16 @@ ProcessJob::~ProcessJob() {
         closing_ = true;
     }
     wake_.notify_all();
-    if (thread_.joinable()) thread_.join();
+    if (thread_.joinable())
+        thread_.join();
 }
 
 void ProcessJob::serve() {
     std::unique_lock lock(mutex_);
     for (;;) {
         wake_.wait(lock, [&] { return closing_ || !tasks_.empty(); });
-        if (tasks_.empty()) return;
+        if (tasks_.empty())
+            return;
         auto task = std::move(tasks_.front());
         tasks_.pop_front();
         lock.unlock();
