@@ -214,5 +214,16 @@ TEST_F(DoubleEngineTest, StopEndsTheEngineWithinItsBound) {
     EXPECT_EQ(engine->status(), EngineStatus{});
 }
 
+TEST_F(DoubleEngineTest, OnTheRealLimits) {
+    limits = engine::EngineLimits{};
+    make();
+    const auto status = start();
+    ASSERT_EQ(status.state, EngineState::Running) << status.error.value_or("");
+    EXPECT_TRUE(testing::run_task(runtime.executor(), engine->query_once("SELECT 1")));
+    EXPECT_EQ(restart().state, EngineState::Running);
+    stop();
+    EXPECT_EQ(engine->status(), EngineStatus{});
+}
+
 }  // namespace
 }  // namespace vorlane::connection
