@@ -36,7 +36,8 @@ struct LocalEngineConfig {
 };
 
 // The engine handle of this application: the engine's lifecycle, statement runs, and MCP-server
-// processes, all tied to one job so that no child outlives the application.
+// processes, all tied to one job so that no child outlives the application. Callers keep the
+// shared handle alive while an operation of theirs runs (the application keeps it to the end).
 class LocalEngine final : public EngineHandle {
   public:
     // Fails with Internal "Could not set up process supervision: {}".
