@@ -8,15 +8,7 @@
 #include "platform/errno_text.hpp"
 #include "platform/process_job.hpp"
 
-#include <boost/asio/posix/stream_descriptor.hpp>
-#include <boost/asio/redirect_error.hpp>
-#include <boost/asio/steady_timer.hpp>
-#include <boost/asio/this_coro.hpp>
-#include <boost/asio/use_awaitable.hpp>
-
 #include <fmt/format.h>
-
-#include <array>
 
 namespace vorlane::engine {
 
