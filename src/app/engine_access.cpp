@@ -3,8 +3,6 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/use_future.hpp>
 
-#include <optional>
-
 #include "engine/engine_status.hpp"
 
 namespace vorlane::app {
@@ -12,54 +10,43 @@ namespace {
 
 namespace asio = boost::asio;
 
-// The value of `task` behind an optional, which co_spawn's completion can default-construct.
-template <typename T>
-asio::awaitable<std::optional<T>> optional_of(asio::awaitable<T> task) {
-    co_return co_await std::move(task);
-}
-
-// Runs `task` on the runtime and waits for its value on this (non-runtime) thread. An exception
-// that escapes the task is rethrown here.
-template <typename T>
-T wait_for(const asio::any_io_executor& executor, asio::awaitable<T> task) {
-    return *asio::co_spawn(executor, optional_of(std::move(task)), asio::use_future).get();
-}
-
 class HandleAccess final : public ipc::EngineAccess {
   public:
-    HandleAccess(std::shared_ptr<connection::EngineHandle> engine, asio::any_io_executor executor)
-        : engine_(std::move(engine)), executor_(std::move(executor)) {}
+    explicit HandleAccess(std::shared_ptr<connection::EngineHandle> engine)
+        : engine_(std::move(engine)) {}
 
     std::string status_json() override { return engine::write_engine_status(engine_->status()); }
 
-    std::string restart_json() override {
-        return engine::write_engine_status(wait_for(executor_, engine_->restart()));
+    ipc::Task<std::string> restart_json() override {
+        auto status = co_await engine_->restart();
+        co_return engine::write_engine_status(status);
     }
 
-    Result<ipc::RunSummary, ipc::IpcError> run(
-        const std::string& run_id, const std::string& sql,
+    ipc::Task<Result<ipc::RunSummary, ipc::IpcError>> run(
+        std::string run_id, std::string sql,
         std::function<void(const ipc::QueryEvent&)> sink) override {
-        return wait_for(executor_,
-                        engine_->run(run_id, sql,
-                                     [sink = std::move(sink)](query::QueryEvent&& e) { sink(e); }));
+        // Named, not a temporary of the co_await expression: GCC 12 may destroy such temporaries
+        // twice.
+        query::QueryEventSink forward = [sink = std::move(sink)](query::QueryEvent&& event) {
+            sink(event);
+        };
+        co_return co_await engine_->run(std::move(run_id), std::move(sql), std::move(forward));
     }
 
     bool abandon(const std::string& run_id) override { return engine_->abandon(run_id); }
 
-    Result<ipc::QueryResult, ipc::IpcError> query_once(const std::string& sql) override {
-        return wait_for(executor_, engine_->query_once(sql));
+    ipc::Task<Result<ipc::QueryResult, ipc::IpcError>> query_once(std::string sql) override {
+        co_return co_await engine_->query_once(std::move(sql));
     }
 
   private:
     std::shared_ptr<connection::EngineHandle> engine_;
-    asio::any_io_executor executor_;
 };
 
 }  // namespace
 
-std::shared_ptr<ipc::EngineAccess> engine_access(std::shared_ptr<connection::EngineHandle> engine,
-                                                 asio::any_io_executor executor) {
-    return std::make_shared<HandleAccess>(std::move(engine), std::move(executor));
+std::shared_ptr<ipc::EngineAccess> engine_access(std::shared_ptr<connection::EngineHandle> engine) {
+    return std::make_shared<HandleAccess>(std::move(engine));
 }
 
 void stop_engine_and_wait(connection::EngineHandle& engine, const asio::any_io_executor& executor) {

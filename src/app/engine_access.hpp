@@ -9,12 +9,11 @@
 
 namespace vorlane::app {
 
-// The commands' view of the engine handle. Its waiting operations run the handle's coroutines
-// on `executor` and block the calling command's thread (never a task thread) until they end.
-std::shared_ptr<ipc::EngineAccess> engine_access(std::shared_ptr<connection::EngineHandle> engine,
-                                                 boost::asio::any_io_executor executor);
+// The commands' view of the engine handle: the same operations, their statuses as JSON text.
+std::shared_ptr<ipc::EngineAccess> engine_access(std::shared_ptr<connection::EngineHandle> engine);
 
-// Runs the handle's stop on `executor` and waits for it (the exit handler's step).
+// Runs the handle's stop on `executor` and waits for it from a thread outside the runtime (the
+// exit handler's step).
 void stop_engine_and_wait(connection::EngineHandle& engine,
                           const boost::asio::any_io_executor& executor);
 

@@ -10,9 +10,6 @@
 #include <memory>
 #include <mutex>
 
-#include <boost/asio/post.hpp>
-#include <boost/asio/thread_pool.hpp>
-
 #include "app/context_thread.hpp"
 #include "app/runtime_check.hpp"
 #include "app/setup_app.hpp"
@@ -24,12 +21,9 @@
 namespace vorlane::app {
 namespace {
 
-// Worker threads for tasks and for blocking work (file reads, downloads).
+// Worker threads for tasks and for blocking work (file writes, downloads).
 constexpr unsigned kTaskThreads = 4;
 constexpr unsigned kBlockingThreads = 8;
-// Command bodies wait for their engine work on threads of their own, so a burst of commands can
-// never take the threads that the work they wait for needs.
-constexpr unsigned kCommandThreads = 16;
 
 bool wants_automation(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
@@ -78,16 +72,15 @@ int run_app(int argc, char** argv) {
         return 1;
     }
 
-    // Declared first so that it is joined last: its waits end when the runtime goes.
-    boost::asio::thread_pool command_threads(kCommandThreads);
     async::Runtime runtime(kTaskThreads, kBlockingThreads);
     auto managed = std::make_shared<ManagedState>();
     GtkWindow* owner = nullptr;
 
     ipc::CommandHost host;
-    host.spawn = [pool = command_threads.get_executor()](std::function<void()> task) {
-        boost::asio::post(pool, std::move(task));
+    host.spawn = [executor = runtime.executor()](ipc::Task<void> task) {
+        async::spawn_detached(executor, std::move(task));
     };
+    host.blocking = runtime.blocking_executor();
     host.state = [managed]() -> std::shared_ptr<ipc::AppServices> {
         auto state = managed->get();
         return state ? state->commands : nullptr;

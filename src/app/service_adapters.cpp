@@ -98,28 +98,26 @@ class InterimNeighbours final : public ipc::NeighbourCommands {
 
     std::string provider_icons(const std::vector<std::string>&) override { return "{}"; }
 
-    Result<std::string, IpcError> library_index(bool) override {
-        return fail(IpcError::internal(
+    ipc::Task<Result<std::string, IpcError>> library_index(bool) override {
+        co_return fail(IpcError::internal(
             "The query library could not be reached, and there is no earlier copy to show."));
     }
 
-    Result<std::string, IpcError> library_document(const std::string& id) override {
-        return fail(IpcError::internal(fmt::format("'{}' is not a query library entry.", id)));
+    ipc::Task<Result<std::string, IpcError>> library_document(std::string id) override {
+        co_return fail(IpcError::internal(fmt::format("'{}' is not a query library entry.", id)));
     }
 
-    Result<std::string, IpcError> activity_list(std::optional<std::uint64_t> limit) override {
-        auto list =
-            core::collect_activity(audit_folder_, history_->path(), core::activity_limit(limit));
-        return core::activity_list_json(list).dump(-1, ' ', false,
-                                                   ordered::error_handler_t::replace);
+    ipc::Task<Result<std::string, IpcError>> activity_list(
+        std::optional<std::uint64_t> limit) override {
+        co_return activity_json(limit);
     }
 
-    Result<std::string, IpcError> agent_send(const std::string&,
-                                             std::function<void(std::string)>) override {
-        return fail(IpcError::agent(kNoAssistant));
+    ipc::Task<Result<std::string, IpcError>> agent_send(std::string,
+                                                        std::function<void(std::string)>) override {
+        co_return fail(IpcError::agent(kNoAssistant));
     }
     bool agent_stop() override { return false; }
-    void agent_reset() override {}
+    ipc::Task<void> agent_reset() override { co_return; }
     bool agent_approve(const std::string&, std::uint8_t) override { return false; }
 
     std::string agent_config_get() override {
@@ -150,12 +148,12 @@ class InterimNeighbours final : public ipc::NeighbourCommands {
         return value && value->has_value();
     }
 
-    Result<std::string, IpcError> agent_config_save(const nlohmann::json&,
-                                                    std::optional<std::string>) override {
-        return fail(IpcError::agent(kNoAssistant));
+    ipc::Task<Result<std::string, IpcError>> agent_config_save(
+        nlohmann::json, std::optional<std::string>) override {
+        co_return fail(IpcError::agent(kNoAssistant));
     }
-    Result<std::string, IpcError> agent_config_clear() override {
-        return fail(IpcError::agent(kNoAssistant));
+    ipc::Task<Result<std::string, IpcError>> agent_config_clear() override {
+        co_return fail(IpcError::agent(kNoAssistant));
     }
     Result<std::string, IpcError> agent_set_safety_mode(const std::string& mode) override {
         auto read = core::read_safety_mode(nlohmann::json(mode));
@@ -169,8 +167,17 @@ class InterimNeighbours final : public ipc::NeighbourCommands {
             return fail(stored.error());
         return nlohmann::json(std::string(core::safety_mode_text(stored->safety_mode))).dump();
     }
-    Result<std::string, IpcError> agent_delegate_info(std::optional<std::string>) override {
-        return fail(IpcError::agent(kNoAssistant));
+    ipc::Task<Result<std::string, IpcError>> agent_delegate_info(
+        std::optional<std::string>) override {
+        co_return fail(IpcError::agent(kNoAssistant));
+    }
+
+    // The activity list read from the history and audit files.
+    std::string activity_json(std::optional<std::uint64_t> limit) const {
+        auto list =
+            core::collect_activity(audit_folder_, history_->path(), core::activity_limit(limit));
+        return core::activity_list_json(list).dump(-1, ' ', false,
+                                                   ordered::error_handler_t::replace);
     }
 
   private:

@@ -73,7 +73,7 @@ Result<std::shared_ptr<AppState>, std::string> setup_app(const SetupInputs& inpu
     state->secrets = std::move(secrets.store);
     state->keychain_available = keychain_available;
     auto commands = std::make_shared<ipc::AppServices>();
-    commands->engine = engine_access(engine, inputs.executor);
+    commands->engine = engine_access(engine);
     commands->settings = settings_access(settings);
     commands->history = history_access(history);
     commands->neighbours = neighbour_commands(settings, history, engine->audit_dir(),

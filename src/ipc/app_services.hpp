@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include <boost/asio/awaitable.hpp>
 #include <nlohmann/json.hpp>
 
 #include "core/app_log.hpp"
@@ -19,7 +20,7 @@
 
 // What the commands need of the backend's services. The application builds one `AppServices`
 // over the real engine handle, settings store and logs; tests build one over fakes. Operations
-// that wait (restart, run, query_once) block the calling command's thread until they are done.
+// that wait are coroutines on the shared runtime; the others answer at once.
 namespace vorlane::ipc {
 
 using IpcError = core::IpcError;
@@ -37,22 +38,25 @@ using query::StatementFailed;
 using query::StatementFinished;
 using query::StatementStarted;
 
+template <typename T>
+using Task = boost::asio::awaitable<T>;
+
 // The local engine, as the commands reach it.
 class EngineAccess {
   public:
     virtual ~EngineAccess() = default;
     // The current status as its compact JSON text.
     virtual std::string status_json() = 0;
-    // Restarts the engine and waits; the status it ended with, as compact JSON text.
-    virtual std::string restart_json() = 0;
-    // Runs `sql` and waits; `sink` receives every event, in order, before this returns. Fails with
+    // Restarts the engine; the status it ended with, as compact JSON text.
+    virtual Task<std::string> restart_json() = 0;
+    // Runs `sql`; `sink` receives every event, in order, before the run ends. Fails with
     // EngineNotRunning or Busy when the run cannot start.
-    virtual Result<RunSummary, IpcError> run(const std::string& run_id, const std::string& sql,
-                                             std::function<void(const QueryEvent&)> sink) = 0;
+    virtual Task<Result<RunSummary, IpcError>> run(std::string run_id, std::string sql,
+                                                   std::function<void(const QueryEvent&)> sink) = 0;
     // Signals the run registered under `run_id`; false when there is none.
     virtual bool abandon(const std::string& run_id) = 0;
     // One statement on a connection of its own; fails with EngineNotRunning or Query.
-    virtual Result<QueryResult, IpcError> query_once(const std::string& sql) = 0;
+    virtual Task<Result<QueryResult, IpcError>> query_once(std::string sql) = 0;
 };
 
 // The three settings the engine start reads; absent is nothing.
@@ -107,20 +111,21 @@ class NeighbourCommands {
   public:
     virtual ~NeighbourCommands() = default;
     virtual std::string provider_icons(const std::vector<std::string>& providers) = 0;
-    virtual Result<std::string, IpcError> library_index(bool refresh) = 0;
-    virtual Result<std::string, IpcError> library_document(const std::string& id) = 0;
-    virtual Result<std::string, IpcError> activity_list(std::optional<std::uint64_t> limit) = 0;
-    virtual Result<std::string, IpcError> agent_send(
-        const std::string& text, std::function<void(std::string event_json)> send) = 0;
+    virtual Task<Result<std::string, IpcError>> library_index(bool refresh) = 0;
+    virtual Task<Result<std::string, IpcError>> library_document(std::string id) = 0;
+    virtual Task<Result<std::string, IpcError>> activity_list(
+        std::optional<std::uint64_t> limit) = 0;
+    virtual Task<Result<std::string, IpcError>> agent_send(
+        std::string text, std::function<void(std::string event_json)> send) = 0;
     virtual bool agent_stop() = 0;
-    virtual void agent_reset() = 0;
+    virtual Task<void> agent_reset() = 0;
     virtual bool agent_approve(const std::string& approval_id, std::uint8_t decision) = 0;
     virtual std::string agent_config_get() = 0;
-    virtual Result<std::string, IpcError> agent_config_save(const nlohmann::json& inference,
-                                                            std::optional<std::string> api_key) = 0;
-    virtual Result<std::string, IpcError> agent_config_clear() = 0;
+    virtual Task<Result<std::string, IpcError>> agent_config_save(
+        nlohmann::json inference, std::optional<std::string> api_key) = 0;
+    virtual Task<Result<std::string, IpcError>> agent_config_clear() = 0;
     virtual Result<std::string, IpcError> agent_set_safety_mode(const std::string& mode) = 0;
-    virtual Result<std::string, IpcError> agent_delegate_info(
+    virtual Task<Result<std::string, IpcError>> agent_delegate_info(
         std::optional<std::string> program) = 0;
 };
 

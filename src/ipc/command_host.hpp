@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include <boost/asio/any_io_executor.hpp>
+
 #include "ipc/app_services.hpp"
 #include "platform/desktop/desktop_services.hpp"
 
@@ -13,8 +15,10 @@ namespace vorlane::ipc {
 // What the desktop shell lends the commands: where tasks run, the managed application state and
 // the desktop actions.
 struct CommandHost {
-    // Starts `task` detached on the shared runtime; it may block while it waits for its work.
-    std::function<void(std::function<void()> task)> spawn;
+    // Starts `task` detached on the shared runtime.
+    std::function<void(Task<void> task)> spawn;
+    // The runtime's pool for blocking work (file writes).
+    boost::asio::any_io_executor blocking;
     // The managed application state; null until start-up has handed it over.
     std::function<std::shared_ptr<AppServices>()> state;
     std::shared_ptr<platform::SaveDialog> save_dialog;

@@ -22,44 +22,46 @@ struct CommandCall {
 // A body's answer: the result's compact JSON text, or the rejection to send instead.
 using CommandOutcome = Result<std::string, Rejection>;
 
-// Reads the arguments, does the work and answers. Never throws on expected failures.
-using CommandBody = CommandOutcome (*)(CommandCall& call);
+// Reads the arguments, does the work and answers. Never throws on expected failures. Inline
+// bodies run to completion on the caller's thread; task bodies run as coroutines on the runtime.
+using InlineBody = CommandOutcome (*)(CommandCall& call);
+using TaskBody = Task<CommandOutcome> (*)(CommandCall& call);
 
 // Engine and settings.
-CommandOutcome engine_status(CommandCall& call);
-CommandOutcome engine_restart(CommandCall& call);
-CommandOutcome settings_get(CommandCall& call);
-CommandOutcome settings_save(CommandCall& call);
+Task<CommandOutcome> engine_status(CommandCall& call);
+Task<CommandOutcome> engine_restart(CommandCall& call);
+Task<CommandOutcome> settings_get(CommandCall& call);
+Task<CommandOutcome> settings_save(CommandCall& call);
 // Statement runs.
-CommandOutcome query_run(CommandCall& call);
-CommandOutcome query_abandon(CommandCall& call);
+Task<CommandOutcome> query_run(CommandCall& call);
+Task<CommandOutcome> query_abandon(CommandCall& call);
 // Registry browsing.
-CommandOutcome explorer_providers(CommandCall& call);
-CommandOutcome explorer_registry(CommandCall& call);
-CommandOutcome explorer_services(CommandCall& call);
-CommandOutcome explorer_resources(CommandCall& call);
-CommandOutcome explorer_methods(CommandCall& call);
-CommandOutcome explorer_fields(CommandCall& call);
-CommandOutcome explorer_method_fields(CommandCall& call);
+Task<CommandOutcome> explorer_providers(CommandCall& call);
+Task<CommandOutcome> explorer_registry(CommandCall& call);
+Task<CommandOutcome> explorer_services(CommandCall& call);
+Task<CommandOutcome> explorer_resources(CommandCall& call);
+Task<CommandOutcome> explorer_methods(CommandCall& call);
+Task<CommandOutcome> explorer_fields(CommandCall& call);
+Task<CommandOutcome> explorer_method_fields(CommandCall& call);
 // Files, links, log and clipboard.
-CommandOutcome save_text_file(CommandCall& call);
+Task<CommandOutcome> save_text_file(CommandCall& call);
 CommandOutcome open_link(CommandCall& call);
 CommandOutcome reveal_log(CommandCall& call);
 CommandOutcome clipboard_write_text(CommandCall& call);
 // Commands answered by the catalogue, library, assistant and activity services.
-CommandOutcome provider_icons(CommandCall& call);
-CommandOutcome library_index(CommandCall& call);
-CommandOutcome library_document(CommandCall& call);
-CommandOutcome activity_list(CommandCall& call);
-CommandOutcome agent_send(CommandCall& call);
-CommandOutcome agent_stop(CommandCall& call);
-CommandOutcome agent_reset(CommandCall& call);
-CommandOutcome agent_approve(CommandCall& call);
-CommandOutcome agent_config_get(CommandCall& call);
-CommandOutcome agent_config_save(CommandCall& call);
-CommandOutcome agent_config_clear(CommandCall& call);
-CommandOutcome agent_set_safety_mode(CommandCall& call);
-CommandOutcome agent_delegate_info(CommandCall& call);
+Task<CommandOutcome> provider_icons(CommandCall& call);
+Task<CommandOutcome> library_index(CommandCall& call);
+Task<CommandOutcome> library_document(CommandCall& call);
+Task<CommandOutcome> activity_list(CommandCall& call);
+Task<CommandOutcome> agent_send(CommandCall& call);
+Task<CommandOutcome> agent_stop(CommandCall& call);
+Task<CommandOutcome> agent_reset(CommandCall& call);
+Task<CommandOutcome> agent_approve(CommandCall& call);
+Task<CommandOutcome> agent_config_get(CommandCall& call);
+Task<CommandOutcome> agent_config_save(CommandCall& call);
+Task<CommandOutcome> agent_config_clear(CommandCall& call);
+Task<CommandOutcome> agent_set_safety_mode(CommandCall& call);
+Task<CommandOutcome> agent_delegate_info(CommandCall& call);
 
 // The failure outcome of an IpcError.
 inline CommandOutcome command_failure(const IpcError& error) {

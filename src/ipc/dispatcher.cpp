@@ -9,36 +9,36 @@ namespace vorlane::ipc {
 namespace {
 
 constexpr std::array kCommands{
-    CommandEntry{"engine_status", false, true, engine_status},
-    CommandEntry{"engine_restart", false, true, engine_restart},
-    CommandEntry{"settings_get", false, true, settings_get},
-    CommandEntry{"settings_save", false, true, settings_save},
-    CommandEntry{"query_run", false, true, query_run},
-    CommandEntry{"query_abandon", false, true, query_abandon},
-    CommandEntry{"provider_icons", false, true, provider_icons},
-    CommandEntry{"explorer_providers", false, true, explorer_providers},
-    CommandEntry{"explorer_registry", false, true, explorer_registry},
-    CommandEntry{"explorer_services", false, true, explorer_services},
-    CommandEntry{"explorer_resources", false, true, explorer_resources},
-    CommandEntry{"explorer_methods", false, true, explorer_methods},
-    CommandEntry{"explorer_fields", false, true, explorer_fields},
-    CommandEntry{"explorer_method_fields", false, true, explorer_method_fields},
-    CommandEntry{"agent_send", false, true, agent_send},
-    CommandEntry{"agent_stop", false, true, agent_stop},
-    CommandEntry{"agent_reset", false, true, agent_reset},
-    CommandEntry{"agent_approve", false, true, agent_approve},
-    CommandEntry{"agent_config_get", false, true, agent_config_get},
-    CommandEntry{"agent_config_save", false, true, agent_config_save},
-    CommandEntry{"agent_config_clear", false, true, agent_config_clear},
-    CommandEntry{"agent_set_safety_mode", false, true, agent_set_safety_mode},
-    CommandEntry{"agent_delegate_info", false, true, agent_delegate_info},
-    CommandEntry{"activity_list", false, true, activity_list},
-    CommandEntry{"library_index", false, true, library_index},
-    CommandEntry{"library_document", false, true, library_document},
-    CommandEntry{"save_text_file", false, false, save_text_file},
-    CommandEntry{"open_link", true, false, open_link},
-    CommandEntry{"reveal_log", true, true, reveal_log},
-    CommandEntry{"clipboard_write_text", true, false, clipboard_write_text},
+    CommandEntry{"engine_status", true, nullptr, engine_status},
+    CommandEntry{"engine_restart", true, nullptr, engine_restart},
+    CommandEntry{"settings_get", true, nullptr, settings_get},
+    CommandEntry{"settings_save", true, nullptr, settings_save},
+    CommandEntry{"query_run", true, nullptr, query_run},
+    CommandEntry{"query_abandon", true, nullptr, query_abandon},
+    CommandEntry{"provider_icons", true, nullptr, provider_icons},
+    CommandEntry{"explorer_providers", true, nullptr, explorer_providers},
+    CommandEntry{"explorer_registry", true, nullptr, explorer_registry},
+    CommandEntry{"explorer_services", true, nullptr, explorer_services},
+    CommandEntry{"explorer_resources", true, nullptr, explorer_resources},
+    CommandEntry{"explorer_methods", true, nullptr, explorer_methods},
+    CommandEntry{"explorer_fields", true, nullptr, explorer_fields},
+    CommandEntry{"explorer_method_fields", true, nullptr, explorer_method_fields},
+    CommandEntry{"agent_send", true, nullptr, agent_send},
+    CommandEntry{"agent_stop", true, nullptr, agent_stop},
+    CommandEntry{"agent_reset", true, nullptr, agent_reset},
+    CommandEntry{"agent_approve", true, nullptr, agent_approve},
+    CommandEntry{"agent_config_get", true, nullptr, agent_config_get},
+    CommandEntry{"agent_config_save", true, nullptr, agent_config_save},
+    CommandEntry{"agent_config_clear", true, nullptr, agent_config_clear},
+    CommandEntry{"agent_set_safety_mode", true, nullptr, agent_set_safety_mode},
+    CommandEntry{"agent_delegate_info", true, nullptr, agent_delegate_info},
+    CommandEntry{"activity_list", true, nullptr, activity_list},
+    CommandEntry{"library_index", true, nullptr, library_index},
+    CommandEntry{"library_document", true, nullptr, library_document},
+    CommandEntry{"save_text_file", false, nullptr, save_text_file},
+    CommandEntry{"open_link", false, open_link, nullptr},
+    CommandEntry{"reveal_log", true, reveal_log, nullptr},
+    CommandEntry{"clipboard_write_text", false, clipboard_write_text, nullptr},
 };
 
 }  // namespace
@@ -47,31 +47,62 @@ std::span<const CommandEntry> command_table() {
     return kCommands;
 }
 
-void run_command(const CommandEntry& entry, const CommandHost& host, Invocation invocation) {
-    const std::string name(entry.name);
-    std::shared_ptr<AppServices> state;
-    if (entry.takes_state) {
-        state = host.state ? host.state() : nullptr;
-        if (!state) {
-            invocation.reply->reject(
-                shell_rejection(
-                    fmt::format("state not managed for field `state` on command `{}`", name))
-                    .json_text);
-            return;
-        }
-    }
-    CommandOutcome outcome = fail(Rejection{});
-    try {
-        CommandCall call{name, ArgumentReader(name, invocation.payload), std::move(state), host,
-                         invocation.channels};
-        outcome = entry.body(call);
-    } catch (const std::exception& error) {
-        outcome = command_failure(IpcError::internal(error.what()));
-    }
+namespace {
+
+// The application state for `entry`, or the shell's rejection when it is not managed yet.
+Result<std::shared_ptr<AppServices>, Rejection> state_for(const CommandEntry& entry,
+                                                          const CommandHost& host) {
+    if (!entry.takes_state)
+        return std::shared_ptr<AppServices>();
+    auto state = host.state ? host.state() : nullptr;
+    if (!state)
+        return fail(shell_rejection(
+            fmt::format("state not managed for field `state` on command `{}`", entry.name)));
+    return state;
+}
+
+void reply(const Invocation& invocation, CommandOutcome outcome) {
     if (outcome)
         invocation.reply->resolve(std::move(outcome.value()));
     else
         invocation.reply->reject(std::move(outcome.error().json_text));
+}
+
+}  // namespace
+
+void run_inline_command(const CommandEntry& entry, const CommandHost& host, Invocation invocation) {
+    auto state = state_for(entry, host);
+    if (!state)
+        return reply(invocation, fail(state.error()));
+    CommandOutcome outcome = fail(Rejection{});
+    try {
+        CommandCall call{std::string(entry.name),
+                         ArgumentReader(std::string(entry.name), invocation.payload),
+                         std::move(state.value()), host, invocation.channels};
+        outcome = entry.inline_body(call);
+    } catch (const std::exception& error) {
+        outcome = command_failure(IpcError::internal(error.what()));
+    }
+    reply(invocation, std::move(outcome));
+}
+
+Task<void> run_task_command(const CommandEntry& entry, std::shared_ptr<const CommandHost> host,
+                            Invocation invocation) {
+    auto state = state_for(entry, *host);
+    if (!state) {
+        reply(invocation, fail(state.error()));
+        co_return;
+    }
+    CommandOutcome outcome = fail(Rejection{});
+    try {
+        CommandCall call{std::string(entry.name),
+                         ArgumentReader(std::string(entry.name), invocation.payload),
+                         std::move(state.value()), *host, invocation.channels};
+        outcome = co_await entry.task_body(call);
+    } catch (const std::exception& error) {
+        outcome = command_failure(IpcError::internal(error.what()));
+    }
+    reply(invocation, std::move(outcome));
 }
 
 Dispatcher::Dispatcher(CommandHost host)
@@ -83,13 +114,10 @@ bool Dispatcher::invoke(Invocation invocation) {
     if (it == kCommands.end())
         return false;
     const CommandEntry& entry = *it;
-    if (entry.runs_inline) {
-        run_command(entry, *host_, std::move(invocation));
-        return true;
-    }
-    host_->spawn([&entry, host = host_, invocation = std::move(invocation)]() mutable {
-        run_command(entry, *host, std::move(invocation));
-    });
+    if (entry.runs_inline())
+        run_inline_command(entry, *host_, std::move(invocation));
+    else
+        host_->spawn(run_task_command(entry, host_, std::move(invocation)));
     return true;
 }
 

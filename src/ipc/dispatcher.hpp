@@ -12,9 +12,10 @@ namespace vorlane::ipc {
 // One row of the command table.
 struct CommandEntry {
     std::string_view name;
-    bool runs_inline;  // run to completion on the calling (main loop) thread
-    bool takes_state;  // reads the application state before its arguments
-    CommandBody body;
+    bool takes_state;        // reads the application state before its arguments
+    InlineBody inline_body;  // set for the three commands that run on the calling thread
+    TaskBody task_body;      // set for every other command
+    bool runs_inline() const { return inline_body != nullptr; }
 };
 
 // The 30 commands the page may call, in table order.
@@ -33,8 +34,10 @@ class Dispatcher final : public InvokeHandler {
     std::shared_ptr<const CommandHost> host_;  // shared with tasks still running at exit
 };
 
-// Runs one command to completion and replies exactly once. A body that throws is answered with
-// an Internal error carrying the exception's text. Exposed for tests.
-void run_command(const CommandEntry& entry, const CommandHost& host, Invocation invocation);
+// Runs one command and replies exactly once. A body that throws is answered with an Internal
+// error carrying the exception's text.
+void run_inline_command(const CommandEntry& entry, const CommandHost& host, Invocation invocation);
+Task<void> run_task_command(const CommandEntry& entry, std::shared_ptr<const CommandHost> host,
+                            Invocation invocation);
 
 }  // namespace vorlane::ipc

@@ -5,40 +5,41 @@
 
 namespace vorlane::ipc {
 
-CommandOutcome engine_status(CommandCall& call) {
-    return call.state->engine->status_json();
+Task<CommandOutcome> engine_status(CommandCall& call) {
+    co_return call.state->engine->status_json();
 }
 
-CommandOutcome engine_restart(CommandCall& call) {
-    return call.state->engine->restart_json();
+Task<CommandOutcome> engine_restart(CommandCall& call) {
+    co_return co_await call.state->engine->restart_json();
 }
 
-CommandOutcome settings_get(CommandCall& call) {
+Task<CommandOutcome> settings_get(CommandCall& call) {
     auto& settings = *call.state->settings;
     const auto warning = settings.warning();
-    return R"({"settings":)" + settings.snapshot_json() + R"(,"warning":)" +
-           (warning ? nlohmann::json(*warning).dump(-1, ' ', false,
-                                                    nlohmann::json::error_handler_t::replace)
-                    : std::string("null")) +
-           "}";
+    co_return R"({"settings":)" + settings.snapshot_json() + R"(,"warning":)" +
+        (warning ? nlohmann::json(*warning).dump(-1, ' ', false,
+                                                 nlohmann::json::error_handler_t::replace)
+                 : std::string("null")) +
+        "}";
 }
 
-CommandOutcome settings_save(CommandCall& call) {
+Task<CommandOutcome> settings_save(CommandCall& call) {
     auto argument = call.args.record("settings");
     if (!argument)
-        return fail(argument.error());
+        co_return fail(argument.error());
     auto& settings = *call.state->settings;
     auto paths = settings.read_engine_paths(**argument);
     if (!paths)
-        return fail(call.args.invalid("settings", paths.error()));
+        co_return fail(call.args.invalid("settings", paths.error()));
 
     auto saved = settings.save_engine_paths(*paths);
     if (!saved)
-        return command_failure(saved.error());
-    // Only the three values the engine start reads warrant a restart.
+        co_return command_failure(saved.error());
+    // Only the three values the engine start reads warrant a restart; its outcome reaches the
+    // page through the status event.
     if (saved->paths != saved->before)
-        (void)call.state->engine->restart_json();
-    return std::move(saved->settings_json);
+        (void)co_await call.state->engine->restart_json();
+    co_return std::move(saved->settings_json);
 }
 
 }  // namespace vorlane::ipc

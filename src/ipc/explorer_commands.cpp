@@ -35,24 +35,24 @@ std::string cell_text(const Row& row, std::optional<std::size_t> column) {
     return *row[*column];
 }
 
-CommandOutcome run_explorer_query(CommandCall& call, const ExplorerQuery& query) {
+Task<CommandOutcome> run_explorer_query(CommandCall& call, const ExplorerQuery& query) {
     std::vector<std::string> names;
     for (const char* key : query.arguments) {
         auto name = call.args.text(key);
         if (!name)
-            return fail(name.error());
+            co_return fail(name.error());
         names.push_back(std::move(*name));
     }
     std::string statement = query.statement;
     if (!names.empty()) {
         auto path = quote_name_path(names);
         if (!path)
-            return command_failure(path.error());
+            co_return command_failure(path.error());
         statement.replace(statement.find("{}"), 2, *path);
     }
-    auto result = call.state->engine->query_once(statement);
+    auto result = co_await call.state->engine->query_once(statement);
     if (!result)
-        return command_failure(result.error());
+        co_return command_failure(result.error());
 
     std::vector<std::optional<std::size_t>> positions(query.fields.size());
     for (std::size_t i = 0; i < query.fields.size(); ++i) {
@@ -60,7 +60,7 @@ CommandOutcome run_explorer_query(CommandCall& call, const ExplorerQuery& query)
             continue;
         auto position = find_column(*result, query.label, query.fields[i].column);
         if (!position)
-            return command_failure(position.error());
+            co_return command_failure(position.error());
         positions[i] = *position;
     }
     for (std::size_t i = 0; i < query.fields.size(); ++i) {
@@ -84,74 +84,87 @@ CommandOutcome run_explorer_query(CommandCall& call, const ExplorerQuery& query)
             continue;
         records.push_back(std::move(record));
     }
-    return records.dump(-1, ' ', false, ordered::error_handler_t::replace);
+    co_return records.dump(-1, ' ', false, ordered::error_handler_t::replace);
 }
 
-}  // namespace
+// The seven registry statements.
+const ExplorerQuery kExplorerProviders{"SHOW PROVIDERS",
+                                       "SHOW PROVIDERS",
+                                       {},
+                                       {{"name", "name", true}, {"version", "version", false}},
+                                       true};
 
-CommandOutcome explorer_providers(CommandCall& call) {
-    return run_explorer_query(call, {"SHOW PROVIDERS",
-                                     "SHOW PROVIDERS",
-                                     {},
-                                     {{"name", "name", true}, {"version", "version", false}},
-                                     true});
-}
+const ExplorerQuery kExplorerRegistry{"REGISTRY LIST",
+                                      "REGISTRY LIST",
+                                      {},
+                                      {{"name", "provider", true}, {"version", "version", false}},
+                                      true};
 
-CommandOutcome explorer_registry(CommandCall& call) {
-    return run_explorer_query(call, {"REGISTRY LIST",
-                                     "REGISTRY LIST",
-                                     {},
-                                     {{"name", "provider", true}, {"version", "version", false}},
-                                     true});
-}
+const ExplorerQuery kExplorerServices{"SHOW EXTENDED SERVICES IN {}",
+                                      "SHOW SERVICES",
+                                      {"provider"},
+                                      {{"name", "name", true},
+                                       {"id", "id", false},
+                                       {"title", "title", false},
+                                       {"description", "description", false}}};
 
-CommandOutcome explorer_services(CommandCall& call) {
-    return run_explorer_query(call, {"SHOW EXTENDED SERVICES IN {}",
-                                     "SHOW SERVICES",
-                                     {"provider"},
-                                     {{"name", "name", true},
-                                      {"id", "id", false},
-                                      {"title", "title", false},
-                                      {"description", "description", false}}});
-}
+const ExplorerQuery kExplorerResources{
+    "SHOW EXTENDED RESOURCES IN {}",
+    "SHOW RESOURCES",
+    {"provider", "service"},
+    {{"name", "name", true}, {"id", "id", false}, {"description", "description", false}}};
 
-CommandOutcome explorer_resources(CommandCall& call) {
-    return run_explorer_query(
-        call,
-        {"SHOW EXTENDED RESOURCES IN {}",
-         "SHOW RESOURCES",
-         {"provider", "service"},
-         {{"name", "name", true}, {"id", "id", false}, {"description", "description", false}}});
-}
-
-CommandOutcome explorer_methods(CommandCall& call) {
-    return run_explorer_query(call, {"SHOW EXTENDED METHODS IN {}",
+const ExplorerQuery kExplorerMethods{"SHOW EXTENDED METHODS IN {}",
                                      "SHOW METHODS",
                                      {"provider", "service", "resource"},
                                      {{"name", "MethodName", true},
                                       {"sqlVerb", "SQLVerb", false},
                                       {"requiredParams", "RequiredParams", false, true},
-                                      {"description", "description", false}}});
+                                      {"description", "description", false}}};
+
+const ExplorerQuery kExplorerFields{
+    "DESCRIBE EXTENDED {}",
+    "DESCRIBE",
+    {"provider", "service", "resource"},
+    {{"name", "name", true}, {"type", "type", false}, {"description", "description", false}}};
+
+const ExplorerQuery kExplorerMethodFields{"DESCRIBE METHOD EXTENDED {}",
+                                          "DESCRIBE METHOD",
+                                          {"provider", "service", "resource", "method"},
+                                          {{"name", "name", true},
+                                           {"type", "type", false},
+                                           {"paramType", "param_type", true},
+                                           {"shape", "shape", false},
+                                           {"description", "description", false}}};
+
+}  // namespace
+
+Task<CommandOutcome> explorer_providers(CommandCall& call) {
+    co_return co_await run_explorer_query(call, kExplorerProviders);
 }
 
-CommandOutcome explorer_fields(CommandCall& call) {
-    return run_explorer_query(
-        call,
-        {"DESCRIBE EXTENDED {}",
-         "DESCRIBE",
-         {"provider", "service", "resource"},
-         {{"name", "name", true}, {"type", "type", false}, {"description", "description", false}}});
+Task<CommandOutcome> explorer_registry(CommandCall& call) {
+    co_return co_await run_explorer_query(call, kExplorerRegistry);
 }
 
-CommandOutcome explorer_method_fields(CommandCall& call) {
-    return run_explorer_query(call, {"DESCRIBE METHOD EXTENDED {}",
-                                     "DESCRIBE METHOD",
-                                     {"provider", "service", "resource", "method"},
-                                     {{"name", "name", true},
-                                      {"type", "type", false},
-                                      {"paramType", "param_type", true},
-                                      {"shape", "shape", false},
-                                      {"description", "description", false}}});
+Task<CommandOutcome> explorer_services(CommandCall& call) {
+    co_return co_await run_explorer_query(call, kExplorerServices);
+}
+
+Task<CommandOutcome> explorer_resources(CommandCall& call) {
+    co_return co_await run_explorer_query(call, kExplorerResources);
+}
+
+Task<CommandOutcome> explorer_methods(CommandCall& call) {
+    co_return co_await run_explorer_query(call, kExplorerMethods);
+}
+
+Task<CommandOutcome> explorer_fields(CommandCall& call) {
+    co_return co_await run_explorer_query(call, kExplorerFields);
+}
+
+Task<CommandOutcome> explorer_method_fields(CommandCall& call) {
+    co_return co_await run_explorer_query(call, kExplorerMethodFields);
 }
 
 }  // namespace vorlane::ipc

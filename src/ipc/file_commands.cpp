@@ -4,8 +4,9 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <future>
 
+#include "async/blocking.hpp"
+#include "async/oneshot.hpp"
 #include "ipc/commands.hpp"
 #include "ipc/text_file_writer.hpp"
 #include "platform/errno_text.hpp"
@@ -19,29 +20,6 @@ std::string json_text(const std::string& text) {
     return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-// Hands the dialog's answer to the waiting command. A callback dropped without an answer (the
-// dialog never ran) closes the wait with nothing.
-class AnswerSlot {
-  public:
-    AnswerSlot() : future_(promise_.get_future()) {}
-    ~AnswerSlot() {
-        if (!answered_)
-            promise_.set_value(std::nullopt);
-    }
-    void answer(SaveAnswer value) {
-        if (answered_)
-            return;
-        answered_ = true;
-        promise_.set_value(std::move(value));
-    }
-    std::future<std::optional<SaveAnswer>> take_future() { return std::move(future_); }
-
-  private:
-    std::promise<std::optional<SaveAnswer>> promise_;
-    std::future<std::optional<SaveAnswer>> future_;
-    bool answered_ = false;
-};
-
 platform::SaveFilter filter_for(const std::string& kind) {
     if (kind == "csv")
         return {"CSV", "csv"};
@@ -52,42 +30,54 @@ platform::SaveFilter filter_for(const std::string& kind) {
 
 }  // namespace
 
-CommandOutcome save_text_file(CommandCall& call) {
+Task<CommandOutcome> save_text_file(CommandCall& call) {
     auto suggested = call.args.text("suggestedName");
     if (!suggested)
-        return fail(suggested.error());
+        co_return fail(suggested.error());
     auto kind = call.args.variant("kind", {"csv", "json", "jsonl"});
     if (!kind)
-        return fail(kind.error());
+        co_return fail(kind.error());
     auto contents = call.args.text("contents");
     if (!contents)
-        return fail(contents.error());
+        co_return fail(contents.error());
 
-    auto slot = std::make_shared<AnswerSlot>();
-    auto future = slot->take_future();
+    // The dialog answers once on the main loop; a callback dropped unanswered (the dialog never
+    // ran) releases the sender, which the wait sees as a closed channel.
+    auto channel = async::oneshot<SaveAnswer>();
+    auto sender = std::make_shared<async::OneshotSender<SaveAnswer>>(std::move(channel.sender));
     call.host.save_dialog->ask({proposed_file_name(*suggested), filter_for(*kind)},
-                               [slot](SaveAnswer answer) { slot->answer(std::move(answer)); });
-    slot.reset();
-    const std::optional<SaveAnswer> answer = future.get();
+                               [sender](SaveAnswer answer) { sender->send(std::move(answer)); });
+    sender.reset();
+    auto answer = co_await channel.receiver.receive();
     if (!answer)
-        return command_failure(IpcError::internal("The save dialog closed unexpectedly."));
+        co_return command_failure(IpcError::internal("The save dialog closed unexpectedly."));
     if (std::holds_alternative<platform::SaveCancelled>(*answer))
-        return std::string("null");
+        co_return std::string("null");
     if (const auto* not_path = std::get_if<platform::SaveNotAPath>(&*answer))
-        return command_failure(IpcError::internal(
+        co_return command_failure(IpcError::internal(
             fmt::format("That location cannot be written to: {}", not_path->reason)));
 
-    const std::string& path = std::get<platform::SavePath>(*answer).path;
+    // The blocking work owns what it writes: it runs to its end even if this wait is cancelled.
+    struct WriteJob {
+        std::string path;
+        std::string contents;
+    };
+    auto job = std::make_shared<WriteJob>();
+    job->path = std::get<platform::SavePath>(*answer).path;
+    job->contents = std::move(*contents);
+    // Named, not a temporary of the co_await expression: GCC 12 may destroy such temporaries twice.
+    auto write = [job] { return replace_file_contents(job->path, job->contents); };
+    Result<void, std::string> written;
     try {
-        auto written = replace_file_contents(path, *contents);
-        if (!written)
-            return command_failure(
-                IpcError::internal(fmt::format("Could not save {}: {}", path, written.error())));
+        written = co_await async::run_blocking(call.host.blocking, std::move(write));
     } catch (const std::exception& error) {
-        return command_failure(
+        co_return command_failure(
             IpcError::internal(fmt::format("Could not save the file: {}", error.what())));
     }
-    return json_text(path);
+    if (!written)
+        co_return command_failure(
+            IpcError::internal(fmt::format("Could not save {}: {}", job->path, written.error())));
+    co_return json_text(job->path);
 }
 
 CommandOutcome open_link(CommandCall& call) {

@@ -7,7 +7,7 @@
 namespace vorlane::ipc {
 namespace {
 
-CommandOutcome from(Result<std::string, IpcError> result) {
+CommandOutcome outcome_of(Result<std::string, IpcError> result) {
     if (!result)
         return command_failure(result.error());
     return std::move(result.value());
@@ -19,102 +19,105 @@ std::string flag(bool value) {
 
 }  // namespace
 
-CommandOutcome provider_icons(CommandCall& call) {
+Task<CommandOutcome> provider_icons(CommandCall& call) {
     auto providers = call.args.text_list("providers");
     if (!providers)
-        return fail(providers.error());
-    return call.state->neighbours->provider_icons(*providers);
+        co_return fail(providers.error());
+    co_return call.state->neighbours->provider_icons(*providers);
 }
 
-CommandOutcome library_index(CommandCall& call) {
+Task<CommandOutcome> library_index(CommandCall& call) {
     auto refresh = call.args.optional_flag("refresh");
     if (!refresh)
-        return fail(refresh.error());
-    return from(call.state->neighbours->library_index(refresh->value_or(false)));
+        co_return fail(refresh.error());
+    co_return outcome_of(co_await call.state->neighbours->library_index(refresh->value_or(false)));
 }
 
-CommandOutcome library_document(CommandCall& call) {
+Task<CommandOutcome> library_document(CommandCall& call) {
     auto id = call.args.text("id");
     if (!id)
-        return fail(id.error());
-    return from(call.state->neighbours->library_document(*id));
+        co_return fail(id.error());
+    co_return outcome_of(co_await call.state->neighbours->library_document(*id));
 }
 
-CommandOutcome activity_list(CommandCall& call) {
+Task<CommandOutcome> activity_list(CommandCall& call) {
     auto limit = call.args.optional_count("limit");
     if (!limit)
-        return fail(limit.error());
-    return from(call.state->neighbours->activity_list(*limit));
+        co_return fail(limit.error());
+    co_return outcome_of(co_await call.state->neighbours->activity_list(*limit));
 }
 
-CommandOutcome agent_send(CommandCall& call) {
+Task<CommandOutcome> agent_send(CommandCall& call) {
     auto text = call.args.text("text");
     if (!text)
-        return fail(text.error());
+        co_return fail(text.error());
     auto channel = call.args.channel("onEvent");
     if (!channel)
-        return fail(channel.error());
+        co_return fail(channel.error());
     auto channels = call.channels;
     const std::uint32_t id = *channel;
-    return from(call.state->neighbours->agent_send(*text, [channels, id](std::string event_json) {
+    // Named, not a temporary of the co_await expression: GCC 12 may destroy such temporaries twice.
+    std::function<void(std::string)> send = [channels, id](std::string event_json) {
         channels->send(id, std::move(event_json));
-    }));
+    };
+    auto summary = co_await call.state->neighbours->agent_send(*text, std::move(send));
+    co_return outcome_of(std::move(summary));
 }
 
-CommandOutcome agent_stop(CommandCall& call) {
-    return flag(call.state->neighbours->agent_stop());
+Task<CommandOutcome> agent_stop(CommandCall& call) {
+    co_return flag(call.state->neighbours->agent_stop());
 }
 
-CommandOutcome agent_reset(CommandCall& call) {
-    call.state->neighbours->agent_reset();
-    return std::string("null");
+Task<CommandOutcome> agent_reset(CommandCall& call) {
+    co_await call.state->neighbours->agent_reset();
+    co_return std::string("null");
 }
 
-CommandOutcome agent_approve(CommandCall& call) {
+Task<CommandOutcome> agent_approve(CommandCall& call) {
     auto approval_id = call.args.text("approvalId");
     if (!approval_id)
-        return fail(approval_id.error());
+        co_return fail(approval_id.error());
     auto decision = call.args.variant("decision", {"accept", "decline", "cancel"});
     if (!decision)
-        return fail(decision.error());
+        co_return fail(decision.error());
     const std::uint8_t number = *decision == "accept" ? 0 : *decision == "decline" ? 1 : 2;
-    return flag(call.state->neighbours->agent_approve(*approval_id, number));
+    co_return flag(call.state->neighbours->agent_approve(*approval_id, number));
 }
 
-CommandOutcome agent_config_get(CommandCall& call) {
-    return call.state->neighbours->agent_config_get();
+Task<CommandOutcome> agent_config_get(CommandCall& call) {
+    co_return call.state->neighbours->agent_config_get();
 }
 
-CommandOutcome agent_config_save(CommandCall& call) {
+Task<CommandOutcome> agent_config_save(CommandCall& call) {
     auto inference = call.args.record("inference");
     if (!inference)
-        return fail(inference.error());
+        co_return fail(inference.error());
     auto api_key = call.args.optional_text("apiKey");
     if (!api_key)
-        return fail(api_key.error());
+        co_return fail(api_key.error());
     if (!(*inference)->is_object())
-        return fail(
+        co_return fail(
             call.args.invalid("inference", "invalid type: " + describe_json_value(**inference) +
                                                ", expected struct InferenceSettings"));
-    return from(call.state->neighbours->agent_config_save(**inference, *api_key));
+    co_return outcome_of(co_await call.state->neighbours->agent_config_save(**inference, *api_key));
 }
 
-CommandOutcome agent_config_clear(CommandCall& call) {
-    return from(call.state->neighbours->agent_config_clear());
+Task<CommandOutcome> agent_config_clear(CommandCall& call) {
+    co_return outcome_of(co_await call.state->neighbours->agent_config_clear());
 }
 
-CommandOutcome agent_set_safety_mode(CommandCall& call) {
+Task<CommandOutcome> agent_set_safety_mode(CommandCall& call) {
     auto mode = call.args.variant("mode", {"read_only", "safe", "delete_safe", "full_access"});
     if (!mode)
-        return fail(mode.error());
-    return from(call.state->neighbours->agent_set_safety_mode(*mode));
+        co_return fail(mode.error());
+    co_return outcome_of(call.state->neighbours->agent_set_safety_mode(*mode));
 }
 
-CommandOutcome agent_delegate_info(CommandCall& call) {
+Task<CommandOutcome> agent_delegate_info(CommandCall& call) {
     auto program = call.args.optional_text("program");
     if (!program)
-        return fail(program.error());
-    return from(call.state->neighbours->agent_delegate_info(*program));
+        co_return fail(program.error());
+    co_return outcome_of(co_await call.state->neighbours->agent_delegate_info(*program));
 }
 
 }  // namespace vorlane::ipc

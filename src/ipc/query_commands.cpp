@@ -5,32 +5,35 @@
 
 namespace vorlane::ipc {
 
-CommandOutcome query_run(CommandCall& call) {
+Task<CommandOutcome> query_run(CommandCall& call) {
     auto run_id = call.args.text("runId");
     if (!run_id)
-        return fail(run_id.error());
+        co_return fail(run_id.error());
     auto sql = call.args.text("sql");
     if (!sql)
-        return fail(sql.error());
+        co_return fail(sql.error());
     auto channel = call.args.channel("onEvent");
     if (!channel)
-        return fail(channel.error());
+        co_return fail(channel.error());
 
     auto sink = std::make_shared<QueryRunSink>(call.state->history, call.channels, *channel);
-    auto summary = call.state->engine->run(
-        *run_id, *sql, [sink](const QueryEvent& event) { sink->forward(event); });
+    // Named, not a temporary of the co_await expression: GCC 12 may destroy such temporaries twice.
+    std::function<void(const QueryEvent&)> forward = [sink](const QueryEvent& event) {
+        sink->forward(event);
+    };
+    auto summary = co_await call.state->engine->run(*run_id, *sql, std::move(forward));
     if (!summary)
-        return command_failure(summary.error());
+        co_return command_failure(summary.error());
     if (summary->abandoned)
         sink->record_abandoned();
-    return run_summary_json(*summary);
+    co_return run_summary_json(*summary);
 }
 
-CommandOutcome query_abandon(CommandCall& call) {
+Task<CommandOutcome> query_abandon(CommandCall& call) {
     auto run_id = call.args.text("runId");
     if (!run_id)
-        return fail(run_id.error());
-    return std::string(call.state->engine->abandon(*run_id) ? "true" : "false");
+        co_return fail(run_id.error());
+    co_return std::string(call.state->engine->abandon(*run_id) ? "true" : "false");
 }
 
 }  // namespace vorlane::ipc

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/use_future.hpp>
 #include <nlohmann/json.hpp>
 
 #include "app/context_thread.hpp"
@@ -179,6 +181,19 @@ TEST_F(StartUp, TheStatusReachesThePageAndExitStopsTheEngine) {
     handle_exit(nullptr, runtime.executor());  // no state: nothing to do
 }
 
+template <typename T>
+boost::asio::awaitable<std::optional<T>> optional_of(boost::asio::awaitable<T> task) {
+    co_return co_await std::move(task);
+}
+
+// The value of `task`, run on `runtime` and waited for here.
+template <typename T>
+T wait_on(async::Runtime& runtime, boost::asio::awaitable<T> task) {
+    auto wrapped = optional_of(std::move(task));
+    return *boost::asio::co_spawn(runtime.executor(), std::move(wrapped), boost::asio::use_future)
+                .get();
+}
+
 TEST(ServiceAdapters, SettingsSavesKeepTheSafetyModeAndReportTheReplacedPaths) {
     TempFolder folder;
     core::Settings initial;
@@ -224,8 +239,13 @@ TEST(ServiceAdapters, InterimNeighboursGiveTheLeastAnswers) {
     auto secrets = std::make_shared<core::MemorySecretStore>();
     auto neighbours = neighbour_commands(store, history, folder.path() / "audit", secrets, false);
     EXPECT_EQ(neighbours->provider_icons({"aws"}), "{}");
-    EXPECT_EQ(neighbours->library_index(false).error().kind(), core::IpcError::Kind::Internal);
-    EXPECT_EQ(*neighbours->activity_list(std::nullopt), R"({"operator":[],"agent":[]})");
+    async::Runtime runtime(1, 1);
+    auto wait = [&](ipc::Task<Result<std::string, core::IpcError>> task) {
+        return wait_on(runtime, std::move(task));
+    };
+    EXPECT_EQ(wait(neighbours->library_index(false)).error().kind(),
+              core::IpcError::Kind::Internal);
+    EXPECT_EQ(*wait(neighbours->activity_list(std::nullopt)), R"({"operator":[],"agent":[]})");
     auto config = nlohmann::json::parse(neighbours->agent_config_get());
     EXPECT_EQ(config["backends"].size(), 4u);
     EXPECT_EQ(config["safetyMode"], "safe");

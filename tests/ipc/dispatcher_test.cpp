@@ -14,7 +14,7 @@ TEST(CommandTable, HoldsTheThirtyCommandsOnceEachWithThreeInline) {
     std::set<std::string_view> inline_names;
     for (const auto& entry : command_table()) {
         names.insert(entry.name);
-        if (entry.runs_inline)
+        if (entry.runs_inline())
             inline_names.insert(entry.name);
     }
     EXPECT_EQ(command_table().size(), 30u);
@@ -29,15 +29,15 @@ TEST(Dispatcher, NamesOutsideTheTableAreNotHandled) {
         EXPECT_EQ(shell.call(name, nlohmann::json::object()), std::vector<std::string>{"not found"})
             << name;
     }
-    EXPECT_TRUE(shell.tasks.empty());
+    EXPECT_EQ(shell.spawned, 0);
 }
 
 TEST(Dispatcher, TasksRunThroughTheHostAndInlineCommandsDoNot) {
     FakeShell shell;
     EXPECT_EQ(shell.reply("engine_status", {}), R"(resolve {"state":"running"})");
-    EXPECT_EQ(shell.tasks.size(), 1u);
+    EXPECT_EQ(shell.spawned, 1);
     EXPECT_EQ(shell.reply("clipboard_write_text", {{"text", "x"}}), "resolve null");
-    EXPECT_EQ(shell.tasks.size(), 1u);
+    EXPECT_EQ(shell.spawned, 1);
 }
 
 TEST(Dispatcher, StateThatIsNotManagedIsRejectedByTheShell) {
@@ -54,14 +54,14 @@ TEST(Dispatcher, ABodyThatThrowsIsAnsweredAsInternal) {
     shell.state->engine = nullptr;  // the body dereferences it
     struct Throwing final : EngineAccess {
         std::string status_json() override { throw std::runtime_error("boom"); }
-        std::string restart_json() override { return {}; }
-        Result<RunSummary, IpcError> run(const std::string&, const std::string&,
-                                         std::function<void(const QueryEvent&)>) override {
-            return RunSummary{};
+        Task<std::string> restart_json() override { co_return std::string(); }
+        Task<Result<RunSummary, IpcError>> run(std::string, std::string,
+                                               std::function<void(const QueryEvent&)>) override {
+            co_return RunSummary{};
         }
         bool abandon(const std::string&) override { return false; }
-        Result<QueryResult, IpcError> query_once(const std::string&) override {
-            return QueryResult{};
+        Task<Result<QueryResult, IpcError>> query_once(std::string) override {
+            co_return QueryResult{};
         }
     };
     shell.state->engine = std::make_shared<Throwing>();

@@ -1,6 +1,6 @@
 #pragma once
 
-// Fakes of the shell and the backend services for command tests. Tasks run on a thread of their
+// Fakes of the shell and the backend services for command tests. Tasks run on a runtime of their
 // own, so inline commands can be told apart from tasks.
 
 #include <condition_variable>
@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "async/runtime.hpp"
 #include "ipc/dispatcher.hpp"
 
 namespace vorlane::ipc::testing {
@@ -75,19 +76,19 @@ class FakeEngine final : public EngineAccess {
     std::vector<std::string> once_statements;
 
     std::string status_json() override { return status; }
-    std::string restart_json() override {
+    Task<std::string> restart_json() override {
         ++restarts;
-        return restarted;
+        co_return restarted;
     }
-    Result<RunSummary, IpcError> run(const std::string& run_id, const std::string& sql,
-                                     std::function<void(const QueryEvent&)> sink) override {
+    Task<Result<RunSummary, IpcError>> run(std::string run_id, std::string sql,
+                                           std::function<void(const QueryEvent&)> sink) override {
         runs.push_back(sql);
         if (outcome)
             registered_runs.push_back(run_id);
         if (outcome)
             for (const auto& event : events)
                 sink(event);
-        return outcome;
+        co_return outcome;
     }
     bool abandon(const std::string& run_id) override {
         for (const auto& id : registered_runs)
@@ -95,9 +96,9 @@ class FakeEngine final : public EngineAccess {
                 return true;
         return false;
     }
-    Result<QueryResult, IpcError> query_once(const std::string& sql) override {
+    Task<Result<QueryResult, IpcError>> query_once(std::string sql) override {
         once_statements.push_back(sql);
-        return once_result;
+        co_return once_result;
     }
 };
 
@@ -214,6 +215,8 @@ class FakeClipboard final : public platform::Clipboard {
 
 // One dispatcher over fakes, with helpers to call a command and collect what the page sees.
 struct FakeShell {
+    async::Runtime runtime{2, 2};
+    std::atomic<int> spawned{0};
     std::shared_ptr<FakeEngine> engine = std::make_shared<FakeEngine>();
     std::shared_ptr<FakeSettings> settings = std::make_shared<FakeSettings>();
     std::shared_ptr<FakeHistory> history = std::make_shared<FakeHistory>();
@@ -222,7 +225,6 @@ struct FakeShell {
     std::shared_ptr<FakeClipboard> clipboard = std::make_shared<FakeClipboard>();
     std::shared_ptr<AppServices> state = std::make_shared<AppServices>();
     bool state_managed = true;
-    std::vector<std::thread> tasks;
     std::unique_ptr<Dispatcher> dispatcher;
 
     FakeShell() {
@@ -230,7 +232,11 @@ struct FakeShell {
         state->settings = settings;
         state->history = history;
         CommandHost host;
-        host.spawn = [this](std::function<void()> task) { tasks.emplace_back(std::move(task)); };
+        host.spawn = [this](Task<void> task) {
+            ++spawned;
+            async::spawn_detached(runtime.executor(), std::move(task));
+        };
+        host.blocking = runtime.blocking_executor();
         host.state = [this] { return state_managed ? state : nullptr; };
         host.save_dialog = save_dialog;
         host.opener = opener;
@@ -240,12 +246,8 @@ struct FakeShell {
                            {"issues", "https://issues.example/"}};
         dispatcher = std::make_unique<Dispatcher>(std::move(host));
     }
-    ~FakeShell() { join(); }
-    void join() {
-        for (auto& t : tasks)
-            if (t.joinable())
-                t.join();
-    }
+    // No task may outlive the fakes it uses.
+    ~FakeShell() { runtime.shutdown(); }
 
     // Calls `command` with `payload` and returns every message the page got, the reply last.
     std::vector<std::string> call(const std::string& command, nlohmann::json payload) {
@@ -254,9 +256,7 @@ struct FakeShell {
                               std::make_shared<RecordingChannels>(log)};
         if (!dispatcher->invoke(std::move(invocation)))
             return {"not found"};
-        auto messages = log->wait_for_reply();
-        join();
-        return messages;
+        return log->wait_for_reply();
     }
     // The reply alone.
     std::string reply(const std::string& command, nlohmann::json payload) {
