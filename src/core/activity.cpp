@@ -94,8 +94,12 @@ std::vector<std::filesystem::path> list_audit_files(const std::filesystem::path&
 
 std::vector<AuditEntry> parse_audit_lines(std::span<const std::string> lines) {
     std::vector<AuditEntry> entries;
+    // Audit lines are read as plain JSON values: a repeated key keeps its last value.
+    static const DuplicateKeyRule never = [](std::span<const std::string>, std::string_view) {
+        return false;
+    };
     for (const auto& line : lines) {
-        auto parsed = parse_json_strict(line);
+        auto parsed = parse_json_strict(line, never);
         if (!parsed || !parsed->is_object())
             continue;
         const auto& object = *parsed;

@@ -1,5 +1,7 @@
 #include "core/history.hpp"
 
+#include <algorithm>
+
 #include "core/json_fields.hpp"
 #include "core/json_write.hpp"
 #include "core/private_files.hpp"
@@ -94,7 +96,15 @@ void append_history(const HistoryLog& log, const HistoryEntry& entry) {
 }
 
 std::optional<HistoryEntry> parse_history_line(std::string_view line) {
-    auto parsed = parse_json_strict(line);
+    // Only the entry's own keys may not repeat; anything else on the line is skipped unread.
+    static const DuplicateKeyRule entry_keys = [](std::span<const std::string> path,
+                                                  std::string_view key) {
+        static constexpr std::string_view kKeys[] = {"timestampMs", "sql",       "outcome",
+                                                     "rows",        "elapsedMs", "error"};
+        return path.empty() &&
+               std::find(std::begin(kKeys), std::end(kKeys), key) != std::end(kKeys);
+    };
+    auto parsed = parse_json_strict(line, entry_keys);
     if (!parsed)
         return std::nullopt;
     auto entry = read_history_entry(*parsed);

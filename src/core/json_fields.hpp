@@ -84,17 +84,25 @@ std::string locate_field_error(std::string_view text, const FieldError& error);
 
 // Parses `text` strictly and hands the value to `reader`, a callable taking the parsed JSON value
 // and returning Result<T, FieldError>. Returns the record or the error text with its position.
+// `record_keys` names the keys the record reads; a key given twice is refused only among them.
 template <typename Reader>
-auto read_json_text(std::string_view text, Reader&& reader)
+auto read_json_text(std::string_view text, Reader&& reader, const DuplicateKeyRule& record_keys)
     -> Result<typename std::invoke_result_t<Reader, const nlohmann::json&>::value_type,
               std::string> {
-    auto parsed = parse_json_strict(text);
+    auto parsed = parse_json_strict(text, record_keys);
     if (!parsed)
         return fail(std::move(parsed).error());
     auto record = std::forward<Reader>(reader)(std::as_const(*parsed));
     if (!record)
         return fail(locate_field_error(text, record.error()));
     return std::move(record).value();
+}
+
+// As above, refusing a key given twice anywhere in the text.
+template <typename Reader>
+auto read_json_text(std::string_view text, Reader&& reader) {
+    return read_json_text(text, std::forward<Reader>(reader),
+                          [](std::span<const std::string>, std::string_view) { return true; });
 }
 
 }  // namespace vorlane::core

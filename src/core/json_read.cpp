@@ -16,8 +16,8 @@ using nlohmann::json;
 // of container is open so a syntax error can say what was being read.
 class StrictDomBuilder {
   public:
-    explicit StrictDomBuilder(const char* const* cursor, const char* begin)
-        : cursor_(cursor), begin_(begin) {}
+    StrictDomBuilder(const char* const* cursor, const char* begin, const DuplicateKeyRule* refuse)
+        : cursor_(cursor), begin_(begin), refuse_(refuse) {}
 
     bool null() { return put(nullptr); }
     bool boolean(bool value) { return put(value); }
@@ -34,7 +34,7 @@ class StrictDomBuilder {
 
     bool key(json::string_t& key) {
         auto& frame = frames_.back();
-        if (!frame.keys.insert(key).second)
+        if (!frame.keys.insert(key).second && refuses_duplicate(key))
             return fail_here("duplicate field `" + key + "`");
         frame.pending_key = std::move(key);
         return true;
@@ -56,11 +56,21 @@ class StrictDomBuilder {
   private:
     struct Frame {
         json* container;
+        std::string name;  // the key this container stands under, "[]" in an array
         std::set<std::string, std::less<>> keys;
         std::string pending_key;
     };
 
     std::size_t offset() const { return static_cast<std::size_t>(*cursor_ - begin_); }
+
+    bool refuses_duplicate(std::string_view key) const {
+        if (refuse_ == nullptr)
+            return true;
+        std::vector<std::string> path;
+        for (std::size_t i = 1; i < frames_.size(); ++i)
+            path.push_back(frames_[i].name);
+        return (*refuse_)(path, key);
+    }
 
     bool fail_here(std::string text) {
         error_ = std::move(text);
@@ -90,8 +100,11 @@ class StrictDomBuilder {
     bool open(json&& container) {
         if (frames_.size() >= kMaxJsonDepth)
             return fail_here("recursion limit exceeded");
+        std::string name;
+        if (!frames_.empty())
+            name = frames_.back().container->is_array() ? "[]" : frames_.back().pending_key;
         json* placed = place(std::move(container));
-        frames_.push_back(Frame{placed, {}, {}});
+        frames_.push_back(Frame{placed, std::move(name), {}, {}});
         return true;
     }
 
@@ -139,6 +152,7 @@ class StrictDomBuilder {
 
     const char* const* cursor_;
     const char* begin_;
+    const DuplicateKeyRule* refuse_;  // null: every repeated key is refused
     json root_;
     std::vector<Frame> frames_;
     std::string error_;
@@ -147,6 +161,21 @@ class StrictDomBuilder {
 
 bool starts_with_bom(std::string_view text) {
     return text.starts_with("\xEF\xBB\xBF");
+}
+
+Result<nlohmann::json, std::string> parse_json_with(std::string_view text,
+                                                    const DuplicateKeyRule* refuse) {
+    // The parser underneath would skip a byte-order mark silently; a strict read refuses it.
+    if (starts_with_bom(text))
+        return fail("expected value" + position_suffix(text, 1));
+    const char* cursor = text.data();
+    StrictDomBuilder builder(&cursor, text.data(), refuse);
+    const bool ok = json::sax_parse(TextCursor(text.data(), &cursor),
+                                    TextCursor(text.data() + text.size(), &cursor), &builder,
+                                    json::input_format_t::json, true, false);
+    if (!ok)
+        return fail(builder.error() + position_suffix(text, builder.error_offset()));
+    return builder.take_root();
 }
 
 }  // namespace
@@ -161,17 +190,12 @@ std::string position_suffix(std::string_view text, std::size_t offset) {
 }
 
 Result<nlohmann::json, std::string> parse_json_strict(std::string_view text) {
-    // The parser underneath would skip a byte-order mark silently; a strict read refuses it.
-    if (starts_with_bom(text))
-        return fail("expected value" + position_suffix(text, 1));
-    const char* cursor = text.data();
-    StrictDomBuilder builder(&cursor, text.data());
-    const bool ok = json::sax_parse(TextCursor(text.data(), &cursor),
-                                    TextCursor(text.data() + text.size(), &cursor), &builder,
-                                    json::input_format_t::json, true, false);
-    if (!ok)
-        return fail(builder.error() + position_suffix(text, builder.error_offset()));
-    return builder.take_root();
+    return parse_json_with(text, nullptr);
+}
+
+Result<nlohmann::json, std::string> parse_json_strict(std::string_view text,
+                                                      const DuplicateKeyRule& refuse) {
+    return parse_json_with(text, &refuse);
 }
 
 }  // namespace vorlane::core

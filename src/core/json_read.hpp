@@ -5,7 +5,9 @@
 #include <nlohmann/json.hpp>
 
 #include <cstddef>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -21,6 +23,16 @@ inline constexpr std::size_t kMaxJsonDepth = 128;
 // given twice in one object ("duplicate field `k`"), invalid UTF-8 and nesting deeper than
 // kMaxJsonDepth ("recursion limit exceeded").
 Result<nlohmann::json, std::string> parse_json_strict(std::string_view text);
+
+// Says whether a key given twice in the object at `path` (the keys leading to it from the root;
+// "[]" stands for an array element) is refused. Keys it lets through keep their last value, as
+// readers that skip unknown content do.
+using DuplicateKeyRule =
+    std::function<bool(std::span<const std::string> path, std::string_view key)>;
+
+// As above, but a key given twice is refused only where `refuse` says so.
+Result<nlohmann::json, std::string> parse_json_strict(std::string_view text,
+                                                      const DuplicateKeyRule& refuse);
 
 // " at line L column C" for the first `offset` bytes of `text` having been read: lines count from
 // 1, the column is the number of bytes read on the current line.

@@ -1,5 +1,8 @@
 #include "core/settings.hpp"
 
+#include <algorithm>
+#include <span>
+
 #include "core/json_write.hpp"
 #include "core/white_space.hpp"
 
@@ -178,8 +181,24 @@ Result<Settings, FieldError> read_settings(const nlohmann::json& value, const Js
     return settings;
 }
 
+// A key given twice is an error only where the settings read it; repeats inside content that is
+// skipped (unknown keys and their values) are not.
+static bool is_settings_key(std::span<const std::string> path, std::string_view key) {
+    static constexpr std::string_view kTop[] = {"enginePath", "envFile", "approot", "safetyMode",
+                                                "inference"};
+    static constexpr std::string_view kInference[] = {"kind", "model", "baseUrl", "program",
+                                                      "subagents"};
+    const auto has = [&](std::span<const std::string_view> keys) {
+        return std::find(keys.begin(), keys.end(), key) != keys.end();
+    };
+    if (path.empty())
+        return has(kTop);
+    return path.size() == 1 && path[0] == "inference" && has(kInference);
+}
+
 Result<Settings, std::string> read_settings_text(std::string_view text) {
-    return read_json_text(text, [](const nlohmann::json& value) { return read_settings(value); });
+    return read_json_text(
+        text, [](const nlohmann::json& value) { return read_settings(value); }, is_settings_key);
 }
 
 }  // namespace vorlane::core

@@ -59,9 +59,11 @@ TEST(ParseAuditLines, FillsDefaultsAndDropsUnusableLines) {
         R"({"timestamp":5,"tool":"z"})",
         R"(["timestamp","tool"])",
         "broken {",
+        R"({"timestamp":"t5","tool":"first","tool":"last"})",
     };
     const auto entries = parse_audit_lines(lines);
-    ASSERT_EQ(entries.size(), 3u);
+    ASSERT_EQ(entries.size(), 4u);
+    EXPECT_EQ(entries[3].tool, "last");
     EXPECT_EQ(entries[0],
               (AuditEntry{"t1", "query", "safe", "allow", "select", "select 1", 12, std::nullopt}));
     EXPECT_EQ(entries[1],

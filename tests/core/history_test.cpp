@@ -124,6 +124,8 @@ TEST(ParseHistoryLines, AcceptsOnlyValidEntries) {
         {"{" + base + R"(,"elapsedMs":1e2})", false},
         {"{" + base + R"(,"elapsedMs":18446744073709551616})", false},
         {"{" + base + R"(,"elapsedMs":1,"sql":"again"})", false},
+        {"{" + base + R"(,"elapsedMs":1,"extra":1,"extra":2})", true},
+        {"{" + base + R"(,"elapsedMs":1,"extra":{"a":1,"a":2}})", true},
         {"{" + base + R"(,"elapsedMs":1} x)", false},
         {"{" + base + "}", false},
         {R"({"timestampMs":5,"sql":1,"outcome":"ok","elapsedMs":1})", false},

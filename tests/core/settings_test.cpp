@@ -99,6 +99,17 @@ TEST(ReadSettings, DefaultsForMissingKeysAndIgnoresUnknownOnes) {
     EXPECT_EQ(*empty, Settings{});
 }
 
+TEST(ReadSettings, RepeatsInsideSkippedContentAreNotFaults) {
+    for (const std::string text :
+         {R"({"other":{"a":1,"a":2},"safetyMode":"read_only"})",
+          R"({"other":1,"other":2,"safetyMode":"read_only"})",
+          R"({"inference":{"kind":"gemini","x":1,"x":2},"safetyMode":"read_only"})"}) {
+        const auto read = read_settings_text(text);
+        ASSERT_TRUE(read.has_value()) << text << ": " << read.error();
+        EXPECT_EQ(read->safety_mode, SafetyMode::ReadOnly) << text;
+    }
+}
+
 TEST(ReadSettings, RejectsTheWholeFileOnAnyFault) {
     struct Case {
         std::string text;
