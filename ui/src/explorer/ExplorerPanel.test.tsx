@@ -254,6 +254,26 @@ describe("ExplorerPanel filter and go-to", () => {
     expect(row("r:aws.ec2.instances")!.getAttribute("aria-selected")).toBe("true");
   });
 
+  test.each([
+    ["Escape", (box: HTMLElement) => fireEvent.keyDown(box, { key: "Escape" })],
+    ["the input losing the focus", (box: HTMLElement) => fireEvent.blur(box)],
+  ])("a lookup that ends after %s closed the box goes nowhere", async (_how, close) => {
+    const fake = registryFake();
+    const held = fake.hold("explorer_services");
+    const { ref } = renderPanel(fake);
+    await settle();
+    act(() => ref.current!.jump());
+    const box = screen.getByLabelText("Go to resource");
+    fireEvent.change(box, { target: { value: "aws.ec2" } });
+    fireEvent.keyDown(box, { key: "Enter" });
+    close(box);
+    expect(screen.queryByLabelText("Go to resource")).toBeNull();
+    await act(async () => held.resolve([{ name: "ec2", id: "", title: "", description: "" }]));
+    await settle();
+    expect(row("p:aws")!.getAttribute("aria-expanded")).toBe("false");
+    expect(document.querySelector('[aria-selected="true"]')).toBeNull();
+  });
+
   test("go-to shows its failure and keeps the box open", async () => {
     const { ref } = renderPanel();
     await settle();

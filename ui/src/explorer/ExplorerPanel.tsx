@@ -62,6 +62,8 @@ export function ExplorerPanel(p: ExplorerPanelProps) {
   const [pendingFocus, setPendingFocus] = useState<string | null>(null);
   const tree = useRef<HTMLDivElement>(null);
   const copyToken = useRef(0);
+  // Moves each time the go-to box closes, so a lookup still running then goes nowhere.
+  const goToOpening = useRef(0);
   const { engineRunning, canRun, onCatalog, onInsert, onOpenStatement, onRunStatement } = p;
 
   const providers = snap.roots.status === "loaded" ? snap.roots.nodes : null;
@@ -149,8 +151,15 @@ export function ExplorerPanel(p: ExplorerPanelProps) {
     setMenu(menuItemsFor(node).length > 0 ? { node, x, y } : null);
   };
 
+  const closeGoTo = () => {
+    goToOpening.current++;
+    setGoToOpen(false);
+  };
+
   const jumpTo = async (text: string): Promise<string | null> => {
+    const opening = goToOpening.current;
     const found = await lookUpTarget(store, text);
+    if (opening !== goToOpening.current) return null;
     if (!found.ok) return found.error;
     store.stopReading();
     setFilterText("");
@@ -258,7 +267,7 @@ export function ExplorerPanel(p: ExplorerPanelProps) {
           </>
         )}
       </div>
-      {goToOpen ? <GoToBox onJump={jumpTo} onClose={() => setGoToOpen(false)} /> : null}
+      {goToOpen ? <GoToBox onJump={jumpTo} onClose={closeGoTo} /> : null}
       {menu ? (
         <ContextMenu
           x={menu.x}
