@@ -122,14 +122,44 @@ describe("ExplorerPanel tree", () => {
     expect(fake.callsOf("explorer_services")).toHaveLength(2);
   });
 
-  test("a double click on a field inserts its name; the copy button confirms", async () => {
-    const { onInsert, fake } = renderPanel();
+  test("a double click on a field inserts its name", async () => {
+    const { onInsert } = renderPanel();
     await settle();
     for (const id of ["p:aws", "s:aws.ec2", "r:aws.ec2.instances", "fg:aws.ec2.instances"]) await click(id);
     fireEvent.doubleClick(row("f:aws.ec2.instances:instance_id")!);
     expect(onInsert).toHaveBeenCalledWith("instance_id");
-    await act(async () => fireEvent.click(screen.getByRole("button", { name: "Copy aws.ec2" })));
-    expect(fake.callsOf("clipboard_write_text")[0].args).toEqual({ text: "aws.ec2" });
+  });
+
+  describe("copying", () => {
+    afterEach(() => vi.useRealTimers());
+    const confirmed = (name: string) => screen.getByRole("button", { name }).querySelector(".text-ok") !== null;
+
+    test("the copy button confirms for 1200 ms; a later copy keeps its own confirmation", async () => {
+      const { fake } = renderPanel();
+      await settle();
+      vi.useFakeTimers();
+      await act(async () => fireEvent.click(screen.getByRole("button", { name: "Copy aws" })));
+      expect(fake.callsOf("clipboard_write_text")[0].args).toEqual({ text: "aws" });
+      expect(confirmed("Copy aws")).toBe(true);
+      act(() => vi.advanceTimersByTime(1000));
+      await act(async () => fireEvent.click(screen.getByRole("button", { name: "Copy github" })));
+      act(() => vi.advanceTimersByTime(200));
+      expect([confirmed("Copy aws"), confirmed("Copy github")]).toEqual([false, true]);
+      act(() => vi.advanceTimersByTime(999));
+      expect(confirmed("Copy github")).toBe(true);
+      act(() => vi.advanceTimersByTime(1));
+      expect(confirmed("Copy github")).toBe(false);
+    });
+
+    test("a failed copy shows no confirmation and no message", async () => {
+      const fake = registryFake();
+      fake.fail("clipboard_write_text", { kind: "internal", message: "Could not copy to the clipboard: busy" });
+      renderPanel(fake);
+      await settle();
+      await act(async () => fireEvent.click(screen.getByRole("button", { name: "Copy aws" })));
+      expect(confirmed("Copy aws")).toBe(false);
+      expect(screen.queryByText(/Could not copy/)).toBeNull();
+    });
   });
 });
 
@@ -153,14 +183,29 @@ describe("ExplorerPanel actions", () => {
     );
   });
 
-  test("DESCRIBE EXTENDED runs in a new tab, and is disabled while a statement runs", async () => {
-    const { onRunStatement, unmount } = renderPanel();
+  test("DESCRIBE EXTENDED runs in a new tab", async () => {
+    const { onRunStatement } = renderPanel();
     await settle();
     await click("p:aws");
     await click("s:aws.ec2");
     fireEvent.click(within(await openMenu("r:aws.ec2.instances")).getByRole("menuitem", { name: "DESCRIBE EXTENDED" }));
     expect(onRunStatement).toHaveBeenCalledWith("DESCRIBE EXTENDED aws.ec2.instances;", true);
-    unmount();
+  });
+
+  test("while a statement runs, DESCRIBE, Update and Install are disabled; the dialog still opens and searches", async () => {
+    const { ref } = renderPanel(registryFake(), { canRun: false });
+    await settle();
+    const disabled = (item: HTMLElement) => (item as HTMLButtonElement).disabled;
+    expect(disabled(within(await openMenu("p:aws")).getByRole("menuitem", { name: "Update to v1.2.0" }))).toBe(true);
+    await click("p:aws");
+    await click("s:aws.ec2");
+    expect(disabled(within(await openMenu("r:aws.ec2.instances")).getByRole("menuitem", { name: "DESCRIBE EXTENDED" }))).toBe(true);
+    act(() => ref.current!.addProvider());
+    await settle();
+    const dialog = screen.getByRole("dialog", { name: "Add provider" });
+    fireEvent.change(within(dialog).getByLabelText("Search providers"), { target: { value: "azure" } });
+    const install = within(dialog).getByRole("button", { name: "Install" }) as HTMLButtonElement;
+    expect([install.disabled, install.title]).toEqual([true, "A statement is still running"]);
   });
 
   test("a failed Generate shows its message on the error line until dismissed", async () => {
