@@ -34,6 +34,9 @@ export class RowList implements RowSeq {
   /** Returns a new list with `batch` after this list's rows; this list is left as it was. */
   append(batch: readonly Row[]): RowList {
     if (batch.length === 0) return this;
+    // An empty list starts a buffer of its own: growing a shared one (RowList.empty's)
+    // would keep the first result's rows alive for the life of the page.
+    if (this.length === 0) return new RowList([...batch], batch.length);
     if (this.length === this.buffer.length) {
       for (const row of batch) this.buffer.push(row);
       return new RowList(this.buffer, this.buffer.length);
