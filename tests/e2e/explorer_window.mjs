@@ -37,6 +37,14 @@ const lastEngineStatus = (driver) =>
     "return window.__e2e.messages.filter((m) => m.kind === 'event' && m.event === 'engine-status').at(-1)?.payload ?? null",
   );
 
+// The page's replies whose value has every one of `keys`: settings_get answers a SettingsView
+// (`settings`, `warning`), settings_save the stored Settings (`enginePath`, `safetyMode`).
+const repliesWith = (driver, keys) =>
+  driver.execute(
+    "return window.__e2e.messages.filter((m) => m.kind === 'reply' && m.ok && m.value !== null && typeof m.value === 'object' && arguments[0].every((k) => k in m.value)).map((m) => m.value)",
+    [keys],
+  );
+
 export async function explorerWindowChecks({ driver, check, expect, waitFor }) {
   const ui = session(driver);
 
@@ -90,17 +98,27 @@ export async function explorerWindowChecks({ driver, check, expect, waitFor }) {
   });
 
   await check("a bad engine location fails the engine; clearing it runs the engine again", async () => {
+    const dialog = '[role=dialog][aria-label="Settings"]';
+    const saveButton = `[...document.querySelectorAll('${dialog} button')].find((b) => b.textContent === 'Save engine settings')`;
     const save = async (path) => {
+      const views = (await repliesWith(driver, ["settings", "warning"])).length;
+      const saves = (await repliesWith(driver, ["enginePath", "safetyMode"])).length;
       await ui.click('nav button[aria-label="Settings"]');
-      await waitFor("the settings", 10000, () => ui.exists('[role=dialog][aria-label="Settings"] input'));
-      // The fields are refilled when settings_get answers; let that happen before typing.
-      await new Promise((r) => setTimeout(r, 1000));
-      const input = '[role=dialog][aria-label="Settings"] input';
-      await ui.type(input, path);
-      await driver.execute("[...document.querySelectorAll('[role=dialog] button')].find((b) => b.textContent === 'Save engine settings').click()");
-      await waitFor("the save to end", 30000, () =>
-        driver.execute("return [...document.querySelectorAll('[role=dialog] button')].some((b) => b.textContent === 'Save engine settings')"),
+      // The fields are refilled when settings_get answers; typing before they show it would be overwritten.
+      const view = await waitFor("the stored settings", 10000, async () => (await repliesWith(driver, ["settings", "warning"]))[views]);
+      const input = `${dialog} input`;
+      await waitFor("the fields to show them", 10000, async () =>
+        (await driver.execute("return document.querySelector(arguments[0])?.value ?? null", [input])) === (view.settings.enginePath ?? ""),
       );
+      await ui.type(input, path);
+      await waitFor("Save to be enabled", 10000, () => driver.execute(`return ${saveButton}?.disabled === false`));
+      await driver.execute(`${saveButton}.click()`);
+      // The answer comes once the restart it caused has finished.
+      await waitFor("the save's answer", 60000, async () => (await repliesWith(driver, ["enginePath", "safetyMode"])).length > saves);
+    };
+    const closeSettings = async () => {
+      await driver.execute("document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }))");
+      await waitFor("the settings to close", 10000, async () => !(await ui.exists(dialog)));
     };
     await save("/nonexistent/vorlane");
     const failed = await waitFor("a failed engine", 30000, async () => {
@@ -111,9 +129,9 @@ export async function explorerWindowChecks({ driver, check, expect, waitFor }) {
     await waitFor("the failure on the page", 10000, () =>
       driver.execute("return document.body.innerText.includes(arguments[0])", [failed.error.split("\n")[0]]),
     );
-    await driver.execute("document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }))");
+    await closeSettings();
     await save("");
     await waitFor("a running engine", 30000, async () => (await lastEngineStatus(driver))?.state === "running");
-    await driver.execute("document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }))");
+    await closeSettings();
   });
 }
