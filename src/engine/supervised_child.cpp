@@ -21,8 +21,11 @@ namespace {
 asio::awaitable<void> read_output_lines(platform::UniqueFd error_fd,
                                         std::shared_ptr<core::LogTail> tail) {
     LineSplitter splitter([&](std::string line) { tail->push_line(line); });
-    co_await read_to_end(std::move(error_fd),
-                         [&](std::string_view bytes) { splitter.feed(bytes); });
+    // Named, not a temporary inside the co_await: g++ 12 may destroy such a temporary twice.
+    std::function<void(std::string_view)> feed = [&](std::string_view bytes) {
+        splitter.feed(bytes);
+    };
+    co_await read_to_end(std::move(error_fd), std::move(feed));
     splitter.finish();
 }
 

@@ -115,13 +115,19 @@ asio::awaitable<Result<std::string, std::string>> check_engine_version(
     });
     auto collect = [&]() -> asio::awaitable<void> {
         auto read_output = [&]() -> asio::awaitable<void> {
-            const int error = co_await read_to_end(
-                child.take_output(), [&](std::string_view bytes) { keep.feed(bytes); });
+            // Named first: g++ 12 may destroy a temporary inside a co_await twice.
+            auto output = child.take_output();
+            std::function<void(std::string_view)> feed = [&](std::string_view bytes) {
+                keep.feed(bytes);
+            };
+            const int error = co_await read_to_end(std::move(output), std::move(feed));
             if (error != 0 && read_error == 0)
                 read_error = error;
         };
         auto drain_error = [&]() -> asio::awaitable<void> {
-            co_await read_to_end(child.take_error(), [](std::string_view) {});
+            auto error = child.take_error();
+            std::function<void(std::string_view)> discard = [](std::string_view) {};
+            co_await read_to_end(std::move(error), std::move(discard));
         };
         auto ended = [&]() -> asio::awaitable<void> { co_await reap_when_ended(child); };
         co_await (read_output() && drain_error() && ended());
