@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -30,6 +32,17 @@ std::set<pid_t> children_of(pid_t pid) {
     return children;
 }
 
+// Kills `pid` and reaps it, giving up after `limit`: a test never waits without a bound.
+bool kill_and_reap(pid_t pid, std::chrono::milliseconds limit) {
+    ::kill(pid, SIGKILL);
+    return testing::eventually(
+        [&] {
+            const pid_t got = ::waitpid(pid, nullptr, WNOHANG);
+            return got == pid || (got < 0 && errno == ECHILD);
+        },
+        limit);
+}
+
 TEST(NoOrphan, KillingTheWorkbenchWithSigkillTakesEveryDescendantAlong) {
     testing::TempDir dir;
     const std::string helper = ORPHAN_HELPER;
@@ -38,14 +51,25 @@ TEST(NoOrphan, KillingTheWorkbenchWithSigkillTakesEveryDescendantAlong) {
     const std::string folder = dir.path().string();
     char* argv[] = {const_cast<char*>(helper.c_str()), const_cast<char*>(engine.c_str()),
                     const_cast<char*>(ready.c_str()), const_cast<char*>(folder.c_str()), nullptr};
+    // The stand-in and its descendants write to a file, never to this test's own output: a
+    // straggler holding the runner's pipe would keep the runner waiting for its end.
+    const std::string output = (dir / "helper-output").string();
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    ::posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                       0600);
+    ::posix_spawn_file_actions_adddup2(&actions, 1, 2);
     pid_t workbench = 0;
-    ASSERT_EQ(::posix_spawn(&workbench, helper.c_str(), nullptr, nullptr, argv, environ), 0);
+    const int spawned = ::posix_spawn(&workbench, helper.c_str(), &actions, nullptr, argv, environ);
+    ::posix_spawn_file_actions_destroy(&actions);
+    ASSERT_EQ(spawned, 0);
     // Whatever the test finds, the stand-in does not outlive it.
     struct KillOnExit {
         pid_t pid;
         ~KillOnExit() {
-            if (pid > 0 && ::kill(pid, SIGKILL) == 0)
-                ::waitpid(pid, nullptr, 0);
+            if (pid > 0)
+                kill_and_reap(pid, 10s);
         }
     } kill_on_exit{workbench};
 
@@ -70,9 +94,8 @@ TEST(NoOrphan, KillingTheWorkbenchWithSigkillTakesEveryDescendantAlong) {
     ASSERT_TRUE(testing::process_alive(grandchild));
     descendants.insert(grandchild);
 
-    ASSERT_EQ(::kill(workbench, SIGKILL), 0);
-    ::waitpid(workbench, nullptr, 0);
     kill_on_exit.pid = -1;
+    ASSERT_TRUE(kill_and_reap(workbench, 10s)) << "the stand-in did not end on SIGKILL";
     for (pid_t child : descendants) {
         EXPECT_TRUE(testing::eventually([&] { return !testing::process_alive(child); }, 1s))
             << "child " << child << " outlived the workbench";

@@ -57,10 +57,15 @@ int main(int argc, char** argv) {
         .get();
     if (!mcp)
         return 5;
+    // Bounded, so that a stand-in the test forgot ends by itself.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     std::error_code missing;
-    while (std::filesystem::file_size(folder / "grandchild", missing) == 0 || missing)
+    while (std::filesystem::file_size(folder / "grandchild", missing) == 0 || missing) {
+        if (std::chrono::steady_clock::now() > give_up)
+            return 6;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     std::ofstream(ready_file) << "ready\n";
-    for (;;)
-        std::this_thread::sleep_for(std::chrono::seconds(1));
+    std::this_thread::sleep_for(std::chrono::seconds(60));
+    return 7;
 }
