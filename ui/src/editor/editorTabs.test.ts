@@ -54,11 +54,15 @@ describe("loading the tabs", () => {
     ["next below a stored id", { tabs: [tab(1), tab(7)], activeId: "tab-7", next: 3 }, 8],
     ["next not a number", { tabs: [tab(2)], activeId: "tab-2", next: "9" }, 3],
     ["next well ahead", { tabs: [tab(1)], activeId: "tab-1", next: 40 }, 40],
-  ])("never lets a new tab reuse a stored id: %s", (_name, stored, next) => {
+    ["next beyond exact integers", { tabs: [tab(1)], activeId: "tab-1", next: 1e20 }, 2],
+    ["an id beyond exact integers", { tabs: [tab(1), { ...tab(1), id: "tab-99999999999999999999" }], activeId: "tab-1", next: 3 }, 3],
+  ])("never lets a new tab reuse an id: %s", (_name, stored, next) => {
     const loaded = loadEditorTabs(storageWith(tabsKey(stored)), "x");
     expect(loaded.next).toBe(next);
-    const { id } = openTab(loaded, "");
-    expect(loaded.tabs.map((t) => t.id)).not.toContain(id);
+    let list: TabList = loaded;
+    for (let i = 0; i < 3; i++) list = openTab(list, "").list;
+    const ids = list.tabs.map((t) => t.id);
+    expect(new Set(ids).size).toBe(ids.length);
   });
 });
 

@@ -51,9 +51,14 @@ export function startingTabsState(text: string): EditorTabsState {
   return { tabs: [{ id: "tab-1", title: "Query 1", text }], activeId: "tab-1", next: 2 };
 }
 
+// Tab numbers past this come only from a damaged record. Trusting them would let
+// `next` grow beyond exact integers, where next + 1 === next gives two tabs one id.
+const MAX_TAB_NUMBER = 2 ** 32;
+
 function tabNumber(id: string): number {
   const match = /^tab-(\d+)$/.exec(id);
-  return match ? Number(match[1]) : 0;
+  const n = match ? Number(match[1]) : 0;
+  return n <= MAX_TAB_NUMBER ? n : 0;
 }
 
 /**
@@ -100,7 +105,7 @@ export function loadEditorTabs(storage: TabStorage | null, defaultText: string):
       : tabs[0].id;
   const storedNext = record.next;
   const next =
-    typeof storedNext === "number" && Number.isFinite(storedNext) && storedNext > tabs.length
+    typeof storedNext === "number" && storedNext > tabs.length && storedNext <= MAX_TAB_NUMBER
       ? Math.floor(storedNext)
       : tabs.length + 1;
   return { tabs, activeId, next: safeNext(tabs, next) };
