@@ -246,6 +246,21 @@ describe("ExplorerPanel actions", () => {
     expect(screen.getByText("The registry has a newer version of aws. Update it from its menu.")).toBeTruthy();
   });
 
+  test("an update check superseded by a newer one changes nothing when it ends", async () => {
+    const fake = registryFake();
+    const { ref } = renderPanel(fake);
+    await settle();
+    const first = fake.hold("explorer_registry");
+    void ref.current!.checkUpdates();
+    fake.reply("explorer_registry", [{ name: "aws", version: "v1.0.0" }]);
+    await act(async () => ref.current!.checkUpdates());
+    await settle();
+    await act(async () => first.reject({ kind: "query", message: "REGISTRY LIST failed." }));
+    await settle();
+    expect(screen.queryByText("REGISTRY LIST failed.")).toBeNull();
+    expect(screen.getByText("Every installed provider is at the version the registry has.")).toBeTruthy();
+  });
+
   test("the add-provider dialog lists the registry, marks installed ones and installs", async () => {
     const { ref, onRunStatement } = renderPanel();
     await settle();

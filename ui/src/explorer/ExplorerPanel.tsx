@@ -64,6 +64,8 @@ export function ExplorerPanel(p: ExplorerPanelProps) {
   const copyToken = useRef(0);
   // Moves each time the go-to box closes, so a lookup still running then goes nowhere.
   const goToOpening = useRef(0);
+  // The latest update check; an earlier one that ends later changes nothing.
+  const updateCheck = useRef(0);
   const { engineRunning, canRun, onCatalog, onInsert, onOpenStatement, onRunStatement } = p;
 
   const providers = snap.roots.status === "loaded" ? snap.roots.nodes : null;
@@ -83,12 +85,14 @@ export function ExplorerPanel(p: ExplorerPanelProps) {
 
   const checkUpdates = useCallback(async () => {
     if (store.getSnapshot().roots.status !== "loaded") return;
+    const check = ++updateCheck.current;
     setErrorLine(null);
     setInfoLine("Asking the registry");
     try {
       const registry = await store.refreshRegistry();
-      setInfoLine(updateCheckMessage(store.providers(), registry));
+      if (check === updateCheck.current) setInfoLine(updateCheckMessage(store.providers(), registry));
     } catch (failure) {
+      if (check !== updateCheck.current) return;
       setInfoLine(null);
       setErrorLine((failure as { message: string }).message);
     }
