@@ -83,16 +83,23 @@ export async function editorWindowChecks({ driver, check, expect, waitFor }) {
   await check("a failing statement shows the engine's error", async () => {
     await typeIntoEditor(driver, "SELECT * FROM no_such_table");
     await runWithShortcut(driver);
-    const panel = await waitFor("the error", 20000, async () => {
+    // The error can show while the run call is still returning; the toolbar says Failed once it has.
+    const panel = await waitFor("the error and the failed run", 20000, async () => {
       const seen = await driver.execute(readPanel);
-      return seen.text.includes("no such table") ? seen : null;
+      return seen.text.includes("no such table") && seen.toolbar.includes("Failed") ? seen : null;
     });
-    expect(panel.toolbar.includes("Failed"), `toolbar ${panel.toolbar}`);
+    expect(!panel.toolbar.includes("Stop waiting"), `toolbar ${panel.toolbar}`);
   });
 
   await check("Stop waiting abandons a sleeping statement", async () => {
     await typeIntoEditor(driver, SLEEPING_STATEMENT);
     await runWithShortcut(driver);
+    // Stop only once the statement has started: the backend knows the run by then, so the
+    // abandon cannot arrive before it and be answered "no such run".
+    await waitFor("the started statement", 20000, async () => {
+      const seen = await driver.execute(readPanel);
+      return seen.text.includes(SLEEPING_STATEMENT) && seen.text.includes("Running");
+    });
     await waitFor("the Stop waiting button", 20000, () =>
       driver.execute(`
         const stop = [...document.querySelectorAll("button")].find((b) => b.textContent === "Stop waiting");
