@@ -4,7 +4,10 @@
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
 
 #include <gtest/gtest.h>
 
@@ -27,8 +30,9 @@ constexpr const char* kVersionPart =
 class EngineLifecycleTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        limits.version_check = 2s;
-        limits.readiness_attempt = 3s;
+        // Generous: they only bound how long a broken case takes, on a machine that may be busy.
+        limits.version_check = 10s;
+        limits.readiness_attempt = 10s;
         limits.probe_pause = 10ms;
         limits.stop_wait = 2s;
     }
@@ -49,6 +53,12 @@ class EngineLifecycleTest : public ::testing::Test {
                    Clock::time_point) -> boost::asio::awaitable<Result<std::string, ProbeFailure>> {
             if (std::filesystem::exists(dir / ("port-" + std::to_string(port))))
                 co_return probe_version;
+            // When asked, a probe answers only once the engine has spoken, so the time-out case
+            // never races the engine's first line.
+            while (wait_until_spoken && !std::filesystem::exists(dir / "spoke")) {
+                boost::asio::steady_timer pause(co_await boost::asio::this_coro::executor, 10ms);
+                co_await pause.async_wait(boost::asio::use_awaitable);
+            }
             co_return fail(ProbeFailure{"not listening"});
         };
         config.close_idle_session = [this] { ++idle_closes; };
@@ -95,6 +105,7 @@ class EngineLifecycleTest : public ::testing::Test {
     std::mutex settings_mutex;
     EngineSettings settings{engine.string(), std::nullopt, std::nullopt};
     std::string probe_version;
+    bool wait_until_spoken = false;
     std::atomic<int> idle_closes{0};
     std::unique_ptr<EngineLifecycle> lifecycle;
     std::mutex seen_mutex;
@@ -237,7 +248,8 @@ TEST_F(EngineLifecycleTest, SucceedsOnTheThirdAttempt) {
 
 TEST_F(EngineLifecycleTest, NotReadyInTimeKillsTheChild) {
     limits.readiness_attempt = 400ms;
-    make("echo waiting >&2\nexec sleep 30\n");
+    wait_until_spoken = true;
+    make("echo waiting >&2\ntouch \"$DIR/spoke\"\nexec sleep 30\n");
     const auto status = start();
     EXPECT_EQ(status.state, EngineState::Failed);
     EXPECT_EQ(status.error,
