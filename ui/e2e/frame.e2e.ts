@@ -151,9 +151,16 @@ describe("menus", () => {
   test("engine-dependent entries are disabled while the engine is down", async () => {
     app = await openApp({ setup: (fake, data) => (fake.status = data.fakeStatus("failed", { error: "x" })) });
     const { page } = app;
+    await page.keyboard.press("Control+2");
+    await page.locator('[role="tabpanel"]:not([hidden]) .cm-content').click();
+    const editorFocused = () => page.evaluate(() => document.activeElement?.closest(".cm-editor") !== null);
+    expect(await editorFocused()).toBe(true);
     await page.getByRole("menuitem", { name: "Query" }).click();
     expect(await page.locator('[data-command="run"]').isDisabled()).toBe(true);
     expect(await page.locator('[data-command="newTab"]').isDisabled()).toBe(false);
+    // A press on a disabled entry leaves the focus where it was, as on any other entry.
+    await page.locator('[data-command="run"]').click({ force: true });
+    expect(await editorFocused()).toBe(true);
     await page.getByRole("menuitem", { name: "File" }).hover();
     expect(await page.locator('[data-command="restartEngine"]').isDisabled()).toBe(false);
   });

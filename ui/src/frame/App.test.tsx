@@ -18,6 +18,8 @@ async function renderApp(fake = new FakeBackend()) {
   return rendered;
 }
 
+const entryDisabled = (id: string) => document.querySelector(`[data-command="${id}"]`)?.getAttribute("aria-disabled") === "true";
+
 function chooseMenu(menu: string, command: string) {
   fireEvent.click(screen.getByRole("menuitem", { name: menu }));
   fireEvent.click(document.querySelector(`[data-command="${command}"]`)!);
@@ -70,12 +72,12 @@ describe("App", { timeout: 30_000 }, () => {
     chooseMenu("File", "restartEngine");
     expect(fake.callsOf("engine_restart")).toHaveLength(1);
     fireEvent.click(screen.getByRole("menuitem", { name: "File" }));
-    expect((document.querySelector('[data-command="restartEngine"]') as HTMLButtonElement).disabled).toBe(true);
+    expect(entryDisabled("restartEngine")).toBe(true);
     await act(async () => {
       restart.reject({ kind: "internal", message: "ignored" });
       await flushPromises();
     });
-    expect((document.querySelector('[data-command="restartEngine"]') as HTMLButtonElement).disabled).toBe(false);
+    expect(entryDisabled("restartEngine")).toBe(false);
   });
 
   test("Settings opens by shortcut and closes on Escape; About opens from Help", async () => {
@@ -97,7 +99,7 @@ describe("App", { timeout: 30_000 }, () => {
     await waitFor(() => expect(fake.callsOf("query_run")).toHaveLength(1));
     expect(String(fake.callsOf("query_run")[0].args.sql)).toContain("SHOW PROVIDERS");
     fireEvent.click(screen.getByRole("menuitem", { name: "Query" }));
-    expect((document.querySelector('[data-command="run"]') as HTMLButtonElement).disabled).toBe(true);
+    expect(entryDisabled("run")).toBe(true);
     fireEvent.click(screen.getByRole("button", { name: /^Run$/ }));
     expect(fake.callsOf("query_run")).toHaveLength(1);
     await act(async () => {
@@ -106,7 +108,7 @@ describe("App", { timeout: 30_000 }, () => {
     });
     fireEvent.click(screen.getByRole("menuitem", { name: "Query" }));
     fireEvent.click(screen.getByRole("menuitem", { name: "Query" }));
-    expect((document.querySelector('[data-command="run"]') as HTMLButtonElement).disabled).toBe(false);
+    expect(entryDisabled("run")).toBe(false);
   });
 
   test("a failed engine shows the banner; Try again restarts", async () => {

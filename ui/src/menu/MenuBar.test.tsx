@@ -46,11 +46,15 @@ describe("MenuBar", () => {
     expect(openMenu()).toBeNull();
   });
 
-  test("pressing a title or an entry does not take the focus", () => {
-    const { title } = setup();
+  test("pressing a title or an entry, disabled ones too, does not take the focus", () => {
+    const { title } = setup(["run"]);
     expect(fireEvent.mouseDown(title("Edit"))).toBe(false);
     fireEvent.click(title("Edit"));
     expect(fireEvent.mouseDown(screen.getByText("Copy"))).toBe(false);
+    fireEvent.click(title("Query"));
+    const run = screen.getByText("Run").closest("button")!;
+    expect(run.getAttribute("aria-disabled")).toBe("true");
+    expect(fireEvent.mouseDown(run)).toBe(false);
   });
 
   test("choosing an entry closes the menu, then runs the command; a disabled one does nothing", () => {

@@ -83,10 +83,11 @@ export function MenuBar({ isMac, onCommand, disabled, chosen, menus = applicatio
                       type="button"
                       role={entry.choice ? "menuitemradio" : "menuitem"}
                       aria-checked={entry.choice ? isChosen : undefined}
+                      // aria-disabled rather than disabled: a press on a disabled control is not
+                      // delivered, so its default would take the focus from the edited element.
                       aria-disabled={isDisabled || undefined}
                       data-command={entry.id}
-                      disabled={isDisabled}
-                      className="flex h-7 w-full items-center gap-6 px-3 text-left whitespace-nowrap enabled:hover:bg-surface-sunken disabled:opacity-50"
+                      className="flex h-7 w-full items-center gap-6 px-3 text-left whitespace-nowrap [&:not([aria-disabled])]:hover:bg-surface-sunken aria-disabled:opacity-50"
                       onMouseDown={keepFocus}
                       onClick={() => {
                         if (isDisabled) return;
