@@ -149,7 +149,7 @@ export class FakeBackend implements ShellBridge {
     if (this.listenGate) await this.listenGate;
     const set = this.listeners.get(event) ?? new Set();
     this.listeners.set(event, set);
-    const entry = handler as (payload: unknown) => void;
+    const entry = (payload: unknown) => handler(payload as T);
     set.add(entry);
     return () => {
       set.delete(entry);

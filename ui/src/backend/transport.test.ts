@@ -65,6 +65,18 @@ describe("webkit transport", () => {
     expect(seen).toEqual([{ state: "starting" }]);
   });
 
+  test("two subscriptions of one handler are removed one at a time", async () => {
+    const native = fakeNative();
+    const bridge = createWebkitBridge(native.host);
+    const seen: unknown[] = [];
+    const handler = (payload: unknown) => seen.push(payload);
+    const first = await bridge.listen("engine-status", handler);
+    await bridge.listen("engine-status", handler);
+    first();
+    native.send({ kind: "event", event: "engine-status", payload: 1 });
+    expect(seen).toEqual([1]);
+  });
+
   test("appVersion asks by id; closeWindow posts without an id", async () => {
     const native = fakeNative();
     const bridge = createWebkitBridge(native.host);

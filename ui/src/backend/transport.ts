@@ -135,7 +135,8 @@ export function createWebkitBridge(host: NativeHost = webkitHost()): ShellBridge
     listen<T>(event: string, handler: (payload: T) => void): Promise<Unlisten> {
       const set = listeners.get(event) ?? new Set();
       listeners.set(event, set);
-      const entry = handler as (payload: unknown) => void;
+      // One entry per subscription, so unsubscribing one leaves another of the same handler.
+      const entry = (payload: unknown) => handler(payload as T);
       set.add(entry);
       return Promise.resolve(() => {
         set.delete(entry);
