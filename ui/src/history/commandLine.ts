@@ -19,7 +19,10 @@ function ansiCQuote(text: string): string {
   let out = "$'";
   for (const ch of text) {
     const code = ch.codePointAt(0)!;
-    if (ch === "\\" || ch === "'") out += `\\${ch}`;
+    // A quote is written as \x27, never bare: a shell without $'...' (dash, Debian's sh)
+    // reads this as a plain single-quoted word, which a bare quote would end early.
+    if (ch === "'") out += "\\x27";
+    else if (ch === "\\") out += "\\\\";
     else if (ch === "\n") out += "\\n";
     else if (ch === "\t") out += "\\t";
     else if (code < 0x20 || code === 0x7f) out += `\\x${code.toString(16).padStart(2, "0")}`;

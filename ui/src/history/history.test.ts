@@ -1,4 +1,7 @@
 import { execFileSync } from "node:child_process";
+import { existsSync, mkdtempSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
 import { describe, expect, it } from "vitest";
 import type { HistoryEntry } from "../backend";
 import { execCommandLine, posixQuote, powershellQuote } from "./commandLine";
@@ -108,6 +111,20 @@ describe("copy as command line", () => {
     const script = `f() { printf '%s\\0' "$@"; }; ${line}`;
     const words = execFileSync("bash", ["-c", script], { encoding: "utf8" }).split("\0").slice(0, -1);
     expect(words).toEqual(["exec", "--approot", "/d i r", "--env.file", "/e'f", "--", sql.trim()]);
+  });
+
+  // Debian's sh (dash) has no $'...' form: it reads $ and then a plain single-quoted
+  // word, so a bare quote inside would end the word there and run what follows.
+  it.each(["bash", "dash"])("in %s a statement with control characters stays one word and runs nothing", (shell) => {
+    const marker = join(mkdtempSync(join(tmpdir(), "copy-cli-")), "pwned");
+    const sql = `SELECT 1 \u0001'; touch ${marker}; #`;
+    const line = execCommandLine("posix", { binary: "f", sql });
+    const script = `f() { printf '%s\\0' "$@"; }; ${line}`;
+    const words = execFileSync(shell, ["-c", script], { encoding: "utf8" }).split("\0").slice(0, -1);
+    expect(existsSync(marker)).toBe(false);
+    expect(words.slice(0, 2)).toEqual(["exec", "--"]);
+    expect(words).toHaveLength(3);
+    if (shell === "bash") expect(words[2]).toBe(sql);
   });
 
   it("quotes O'Brien as one POSIX word with an escaped quote outside the quotes", () => {
