@@ -2,8 +2,8 @@ import { useEffect, useState } from "react";
 import { useBackend } from "../backend/context";
 import type { ProviderVersion } from "../backend/types";
 import { toUiError } from "../backend/uiError";
-import { CloseIcon, Spinner } from "../theme/icons";
-import { IconButton } from "../theme/IconButton";
+import { DialogFrame } from "../settings/DialogFrame";
+import { Spinner } from "../theme/icons";
 import { registryMatches } from "./registryList";
 
 export interface AddProviderDialogProps {
@@ -35,87 +35,61 @@ export function AddProviderDialog({ installed, canRun, onInstall, onClose }: Add
     };
   }, [client]);
 
-  useEffect(() => {
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key === "Escape") onClose();
-    };
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
-  }, [onClose]);
-
   const shown = registry.status === "loaded" ? registryMatches(registry.providers, search) : [];
   return (
-    <div
-      className="fixed inset-0 z-50 flex justify-center bg-scrim"
-      onMouseDown={(e) => {
-        if (e.target === e.currentTarget) onClose();
-      }}
-    >
-      <div
-        role="dialog"
-        aria-modal="true"
-        aria-label="Add provider"
-        className="mt-16 flex max-h-[76vh] w-[520px] max-w-[92vw] flex-col self-start rounded-lg border border-line bg-surface shadow-xl"
-      >
-        <div className="flex h-9 shrink-0 items-center border-b border-line px-3">
-          <span className="flex-1 font-semibold">Add provider</span>
-          <IconButton label="Close" onClick={onClose}>
-            <CloseIcon />
-          </IconButton>
+    <DialogFrame title="Add provider" closeLabel="Close" className="mt-16 max-h-[76vh] w-[520px]" onClose={onClose}>
+      <div className="shrink-0 space-y-2 p-3">
+        <div className="text-ink-muted">
+          Providers in the registry. Installing one runs <code className="font-mono">REGISTRY PULL</code> on the engine.
         </div>
-        <div className="shrink-0 space-y-2 p-3">
-          <div className="text-ink-muted">
-            Providers in the registry. Installing one runs <code className="font-mono">REGISTRY PULL</code> on the engine.
-          </div>
-          <input
-            type="text"
-            value={search}
-            aria-label="Search providers"
-            placeholder="Search by name"
-            spellCheck={false}
-            className="h-7 w-full rounded border border-line bg-surface px-2 outline-none focus:border-accent"
-            onChange={(e) => setSearch(e.target.value)}
-          />
-        </div>
-        <div className="min-h-0 flex-1 overflow-auto px-3 pb-3">
-          {registry.status === "loading" ? (
-            <div className="flex items-center gap-2 text-ink-muted">
-              <Spinner /> Asking the registry
-            </div>
-          ) : registry.status === "error" ? (
-            <div className="selectable text-danger">{registry.message}</div>
-          ) : shown.length === 0 ? (
-            <div className="text-ink-muted">No provider matches.</div>
-          ) : (
-            <ul aria-label="Registry providers">
-              {shown.map((p) => (
-                <li key={p.name} className="flex h-8 items-center gap-2 border-b border-line last:border-b-0">
-                  <span className="min-w-0 flex-1 truncate font-mono text-[12px]">{p.name}</span>
-                  <span className="text-[12px] text-ink-muted">{p.version}</span>
-                  <span className="w-[72px] shrink-0 text-right">
-                    {installed.has(p.name) ? (
-                      <span className="text-ink-muted">installed</span>
-                    ) : (
-                      <button
-                        type="button"
-                        disabled={!canRun}
-                        title={canRun ? undefined : "A statement is still running"}
-                        className="h-6 rounded bg-brand px-2 text-on-brand disabled:opacity-50"
-                        onClick={() => {
-                          onInstall(p.name);
-                          onClose();
-                        }}
-                      >
-                        Install
-                      </button>
-                    )}
-                  </span>
-                </li>
-              ))}
-            </ul>
-          )}
-        </div>
+        <input
+          type="text"
+          value={search}
+          aria-label="Search providers"
+          placeholder="Search by name"
+          spellCheck={false}
+          className="h-7 w-full rounded border border-line bg-surface px-2 outline-none focus:border-accent"
+          onChange={(e) => setSearch(e.target.value)}
+        />
       </div>
-    </div>
+      <div className="min-h-0 flex-1 overflow-auto px-3 pb-3">
+        {registry.status === "loading" ? (
+          <div className="flex items-center gap-2 text-ink-muted">
+            <Spinner /> Asking the registry
+          </div>
+        ) : registry.status === "error" ? (
+          <div className="selectable text-danger">{registry.message}</div>
+        ) : shown.length === 0 ? (
+          <div className="text-ink-muted">No provider matches.</div>
+        ) : (
+          <ul aria-label="Registry providers">
+            {shown.map((p) => (
+              <li key={p.name} className="flex h-8 items-center gap-2 border-b border-line last:border-b-0">
+                <span className="min-w-0 flex-1 truncate font-mono text-[12px]">{p.name}</span>
+                <span className="text-[12px] text-ink-muted">{p.version}</span>
+                <span className="w-[72px] shrink-0 text-right">
+                  {installed.has(p.name) ? (
+                    <span className="text-ink-muted">installed</span>
+                  ) : (
+                    <button
+                      type="button"
+                      disabled={!canRun}
+                      title={canRun ? undefined : "A statement is still running"}
+                      className="h-6 rounded bg-brand px-2 text-on-brand disabled:opacity-50"
+                      onClick={() => {
+                        onInstall(p.name);
+                        onClose();
+                      }}
+                    >
+                      Install
+                    </button>
+                  )}
+                </span>
+              </li>
+            ))}
+          </ul>
+        )}
+      </div>
+    </DialogFrame>
   );
 }

@@ -261,6 +261,22 @@ describe("ExplorerPanel actions", () => {
     expect(screen.getByText("Every installed provider is at the version the registry has.")).toBeTruthy();
   });
 
+  test("a registry failure fills the add-provider dialog; Escape closes it and reopening asks again", async () => {
+    const fake = registryFake();
+    const { ref } = renderPanel(fake);
+    await settle();
+    fake.fail("explorer_registry", { kind: "query", message: "REGISTRY LIST failed." });
+    act(() => ref.current!.addProvider());
+    await settle();
+    expect(within(screen.getByRole("dialog", { name: "Add provider" })).getByText("REGISTRY LIST failed.")).toBeTruthy();
+    fireEvent.keyDown(window, { key: "Escape" });
+    expect(screen.queryByRole("dialog")).toBeNull();
+    const calls = fake.callsOf("explorer_registry").length;
+    act(() => ref.current!.addProvider());
+    await settle();
+    expect(fake.callsOf("explorer_registry")).toHaveLength(calls + 1);
+  });
+
   test("the add-provider dialog lists the registry, marks installed ones and installs", async () => {
     const { ref, onRunStatement } = renderPanel();
     await settle();
