@@ -1,6 +1,6 @@
 import type { MethodFieldInfo, MethodInfo } from "../backend/types";
 import { quoteIdentifier } from "../editor/sqlDialect";
-import { pathKey, type NodePath } from "./nodes";
+import { isInput, pathKey, type NodePath } from "./nodes";
 
 // Statements the explorer writes for a resource's methods. Names come from the engine, so they reach
 // the text only quoted (identifiers), with quotes doubled (string placeholders) or with line breaks
@@ -35,7 +35,6 @@ export function placeholderFor(field: MethodFieldInfo): string {
   return `'<${name.replace(/'/g, "''")}>'`;
 }
 
-const isInputField = (f: MethodFieldInfo) => f.paramType.startsWith("input");
 const isRequired = (f: MethodFieldInfo) => f.paramType === "input_required";
 
 /** The WHERE lines for the required inputs, names aligned under each other; "" for none. */
@@ -55,10 +54,10 @@ function endWithSemicolon(lines: string[]): string[] {
 }
 
 function bodyLines(q: string, verb: string, method: string, fields: readonly MethodFieldInfo[]): string[] {
-  const inputs = fields.filter(isInputField);
+  const inputs = fields.filter(isInput);
   const required = fields.filter(isRequired);
   const optional = inputs.filter((f) => !isRequired(f));
-  const outputs = fields.filter((f) => !isInputField(f));
+  const outputs = fields.filter((f) => !isInput(f));
   const where = required.length > 0 ? whereClause(required).split("\n") : [];
   switch (verb) {
     case "SELECT":
