@@ -80,6 +80,28 @@ describe("App", { timeout: 30_000 }, () => {
     expect(entryDisabled("restartEngine")).toBe(false);
   });
 
+  test("with two restarts in flight the engine stays busy until the second answers", async () => {
+    const fake = new FakeBackend();
+    fake.status = fakeStatus("failed");
+    const answers: ((status: unknown) => void)[] = [];
+    fake.handle("engine_restart", () => new Promise((resolve) => answers.push(resolve)));
+    await renderApp(fake);
+    fireEvent.click(screen.getByRole("button", { name: "Try again" }));
+    fireEvent.click(screen.getByRole("button", { name: "Try again" }));
+    expect(answers).toHaveLength(2);
+    await act(async () => {
+      answers[0](fakeStatus("running"));
+      await flushPromises();
+    });
+    fireEvent.click(screen.getByRole("menuitem", { name: "File" }));
+    expect(entryDisabled("restartEngine")).toBe(true);
+    await act(async () => {
+      answers[1](fakeStatus("running"));
+      await flushPromises();
+    });
+    expect(entryDisabled("restartEngine")).toBe(false);
+  });
+
   test("Settings opens by shortcut and closes on Escape; About opens from Help", async () => {
     await renderApp();
     ctrl(",");

@@ -46,7 +46,9 @@ export function App() {
   const [explorerWidth, setExplorerWidth] = useState(() => readExplorerWidth());
   const [editorHeight, setEditorHeight] = useState<number>(EDITOR_HEIGHT.initial);
   const [settingsSection, setSettingsSection] = useState<SettingsSection | null>(null);
-  const [restarting, setRestarting] = useState(false);
+  // Restarts asked for by the page and not yet answered; a second may overlap the first.
+  const [restartsInFlight, setRestartsInFlight] = useState(0);
+  const restarting = restartsInFlight > 0;
   const [explorerRefresh, setExplorerRefresh] = useState(0);
   const [resultsOverride, setResultsOverride] = useState<RunState | null>(null);
   const [activityRefresh, setActivityRefresh] = useState(0);
@@ -99,11 +101,11 @@ export function App() {
   );
 
   const requestRestart = useCallback(() => {
-    setRestarting(true);
+    setRestartsInFlight((n) => n + 1);
     client
       .engineRestart()
       .catch(() => undefined)
-      .finally(() => setRestarting(false));
+      .finally(() => setRestartsInFlight((n) => n - 1));
   }, [client]);
 
   const newChat = useCallback(() => {
