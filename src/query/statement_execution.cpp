@@ -19,6 +19,17 @@ StatementError cancelled_error() {
                           .connection_lost = true};
 }
 
+// The Query message carries the text as a C string: whatever followed a NUL would be cut off
+// without a word, and a shorter statement than the one written would run.
+StatementError nul_in_text() {
+    return StatementError{.severity = std::nullopt,
+                          .code = std::nullopt,
+                          .message =
+                              "Could not send the statement: it contains a NUL character, "
+                              "which the engine cannot receive.",
+                          .connection_lost = false};
+}
+
 // COPY would leave the connection in a sub-protocol that this client does not speak; the
 // connection is given up rather than left hanging.
 StatementError copy_unsupported() {
@@ -97,7 +108,9 @@ asio::awaitable<Result<std::uint64_t, StatementError>> run_simple_query(QuerySes
     detail::SessionState& state = session.state();
     PGconn* conn = state.conn.get();
     std::optional<StatementError> failure;
-    if (PQsendQuery(conn, sql.c_str()) == 0) {
+    if (sql.find('\0') != std::string::npos) {
+        failure = nul_in_text();
+    } else if (PQsendQuery(conn, sql.c_str()) == 0) {
         failure = statement_error_from(conn);
     } else {
         PQsetSingleRowMode(conn);

@@ -151,6 +151,26 @@ TEST_F(PostgresExecution, SendsNoticesAfterRowsThroughTheNoticeRule) {
     EXPECT_EQ(anew.events, (Events{"notice NOTICE 00000 x [A\n B]"}));
 }
 
+TEST_F(PostgresExecution, ATextWithANulCharacterIsRefusedRatherThanCut) {
+    // The wire carries a statement as a C string: sent as it is, everything after the NUL would
+    // silently vanish (here the WHERE clause).
+    QuerySession session = open();
+    EventRecorder recorder;
+    const auto outcome =
+        execute(session, std::string("SELECT 'all' AS a\0 WHERE false", 30), recorder);
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(outcome.error(),
+              (StatementError{.severity = std::nullopt,
+                              .code = std::nullopt,
+                              .message = "Could not send the statement: it contains a NUL "
+                                         "character, which the engine cannot receive.",
+                              .connection_lost = false}));
+    EXPECT_TRUE(recorder.events.empty());
+    EventRecorder after;
+    EXPECT_TRUE(execute(session, "SELECT 1 AS ok", after));
+    EXPECT_EQ(after.events, (Events{"columns ok", "rows 1"}));
+}
+
 TEST_F(PostgresExecution, NoticesStillArriveWhenTheStatementFails) {
     QuerySession session = open();
     EventRecorder recorder;
