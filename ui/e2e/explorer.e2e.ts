@@ -106,14 +106,22 @@ describe("explorer", () => {
 
 describe("settings", () => {
   test("a changed engine path is saved; Escape closes the dialog", async () => {
-    app = await openApp();
+    app = await openApp({
+      setup: (fake, data) => {
+        const view = data.fakeSettingsView();
+        fake.reply("settings_get", { ...view, settings: { ...view.settings, enginePath: "/usr/bin/vorlane" } });
+      },
+    });
     const { page } = app;
     await page.keyboard.press("Control+,");
     const dialog = page.getByRole("dialog", { name: "Settings" });
     await dialog.waitFor();
+    // Typing before the stored settings show would be overwritten by them.
+    const location = dialog.getByLabel("vorlane location");
+    await page.waitForFunction(() => document.querySelector<HTMLInputElement>("[role=dialog] input")?.value === "/usr/bin/vorlane");
     const save = dialog.getByRole("button", { name: "Save engine settings" });
     expect(await save.isDisabled()).toBe(true);
-    await dialog.getByLabel("vorlane location").fill("/opt/vorlane/bin/vorlane");
+    await location.fill("/opt/vorlane/bin/vorlane");
     expect(await save.isDisabled()).toBe(false);
     await app.screenshot("settings-engine");
     await save.click();
