@@ -10,6 +10,17 @@ export interface Channel<T = unknown> {
   toJSON(): { __channel: number };
 }
 
+/** The channel object of both bridges: a numbered handler that travels as {"__channel": id}. */
+export class NumberedChannel<T> implements Channel<T> {
+  constructor(
+    readonly id: number,
+    public onmessage: (message: T) => void,
+  ) {}
+  toJSON() {
+    return { __channel: this.id };
+  }
+}
+
 export type Unlisten = () => void;
 
 export interface ShellBridge {

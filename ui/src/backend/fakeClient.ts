@@ -1,4 +1,4 @@
-import { deliverToChannel, type Channel, type ShellBridge, type Unlisten } from "./bridge";
+import { deliverToChannel, NumberedChannel, type Channel, type ShellBridge, type Unlisten } from "./bridge";
 import { createBackendClient, ENGINE_STATUS_EVENT, type BackendClient } from "./client";
 import {
   fakeAgentConfig,
@@ -36,16 +36,6 @@ export interface FakeCallContext {
 
 /** Returns the command's result, or throws/rejects with the failure the page should receive. */
 export type FakeHandler = (args: Record<string, unknown>, call: FakeCallContext) => unknown;
-
-class FakeChannel<T> implements Channel<T> {
-  constructor(
-    readonly id: number,
-    public onmessage: (message: T) => void,
-  ) {}
-  toJSON() {
-    return { __channel: this.id };
-  }
-}
 
 export class FakeBackend implements ShellBridge {
   readonly client: BackendClient = createBackendClient(this);
@@ -115,7 +105,7 @@ export class FakeBackend implements ShellBridge {
   /** Sends `message` on the channel of the latest call of `command` (say, one held with `hold`). */
   emitOn(command: string, message: unknown): void {
     const channel = this.callsOf(command).at(-1)?.args.onEvent;
-    if (channel instanceof FakeChannel) deliverToChannel(channel, message);
+    if (channel instanceof NumberedChannel) deliverToChannel(channel, message);
   }
 
   listenerCount(event: string = ENGINE_STATUS_EVENT): number {
@@ -132,7 +122,7 @@ export class FakeBackend implements ShellBridge {
     this.calls.push({ command, args });
     const handler = this.handlers.get(command);
     if (!handler) throw `Command ${command} not found`;
-    const channel = args.onEvent instanceof FakeChannel ? args.onEvent : null;
+    const channel = args.onEvent instanceof NumberedChannel ? args.onEvent : null;
     const context: FakeCallContext = {
       emit: (message) => {
         if (channel) deliverToChannel(channel, message);
@@ -142,7 +132,7 @@ export class FakeBackend implements ShellBridge {
   }
 
   createChannel<T>(onMessage: (message: T) => void): Channel<T> {
-    return new FakeChannel<T>(this.nextChannelId++, onMessage);
+    return new NumberedChannel<T>(this.nextChannelId++, onMessage);
   }
 
   async listen<T>(event: string, handler: (payload: T) => void): Promise<Unlisten> {

@@ -1,3 +1,4 @@
+import { initialEngineStatus } from "../engineStatus/engineStatus";
 import type { AgentConfig, EngineStatus, RunSummary, SettingsView, TurnSummary } from "./types";
 
 // Plausible answers for the fake backend, so a test scripts only what it is about.
@@ -18,20 +19,9 @@ export function fakeRunningStatus(overrides: Partial<EngineStatus> = {}): Engine
   };
 }
 
-export function fakeStatus(state: EngineStatus["state"], overrides: Partial<EngineStatus> = {}) {
-  const blank: EngineStatus = {
-    state,
-    location: null,
-    locationSource: null,
-    version: null,
-    endpoint: null,
-    dataFolder: null,
-    dataFolderSource: null,
-    dataFolderNote: null,
-    error: null,
-    logTail: [],
-  };
-  return state === "running" ? fakeRunningStatus(overrides) : { ...blank, ...overrides };
+/** A status in `state`: the plausible running one, or for any other state every text null. */
+export function fakeStatus(state: EngineStatus["state"], overrides: Partial<EngineStatus> = {}): EngineStatus {
+  return state === "running" ? fakeRunningStatus(overrides) : { ...initialEngineStatus, logTail: [], state, ...overrides };
 }
 
 export function fakeSettingsView(): SettingsView {

@@ -1,4 +1,4 @@
-import { deliverToChannel, type Channel, type ShellBridge, type Unlisten } from "./bridge";
+import { deliverToChannel, NumberedChannel, type Channel, type ShellBridge, type Unlisten } from "./bridge";
 
 // The page <-> native transport of the WebKitGTK window.
 // Page -> native: window.webkit.messageHandlers.vorlane.postMessage(json text) with one of
@@ -42,16 +42,6 @@ export function webkitHost(target: object = window): NativeHost {
       win.__vorlaneNative = { receive };
     },
   };
-}
-
-class WireChannel<T> implements Channel<T> {
-  constructor(
-    readonly id: number,
-    public onmessage: (message: T) => void,
-  ) {}
-  toJSON() {
-    return { __channel: this.id };
-  }
 }
 
 /** Returns a bridge that speaks the transport above over `host`. Never throws. */
@@ -123,12 +113,12 @@ export function createWebkitBridge(host: NativeHost = webkitHost()): ShellBridge
   return {
     invoke<T>(command: string, args: Record<string, unknown> = {}) {
       const used = Object.values(args)
-        .filter((value): value is WireChannel<unknown> => value instanceof WireChannel)
+        .filter((value): value is NumberedChannel<unknown> => value instanceof NumberedChannel)
         .map((channel) => channel.id);
       return send<T>({ kind: "invoke", command, args }, used);
     },
     createChannel<T>(onMessage: (message: T) => void) {
-      const channel = new WireChannel<T>(nextChannelId++, onMessage);
+      const channel = new NumberedChannel<T>(nextChannelId++, onMessage);
       channels.set(channel.id, channel as Channel<unknown>);
       return channel;
     },
