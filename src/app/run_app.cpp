@@ -15,6 +15,7 @@
 #include "app/setup_app.hpp"
 #include "async/runtime.hpp"
 #include "ipc/dispatcher.hpp"
+#include "platform/child_process.hpp"
 #include "platform/desktop/linux_desktop.hpp"
 #include "platform/webview/webview_shell.hpp"
 
@@ -64,7 +65,7 @@ class ManagedState {
 
 int run_app(int argc, char** argv) {
     // A peer that closes a pipe or socket must not end the program.
-    std::signal(SIGPIPE, SIG_IGN);
+    platform::ignore_sigpipe();
     const bool automation = wants_automation(argc, argv);
 
     if (!window_runtime_available(&argc, &argv)) {
