@@ -10,6 +10,8 @@ import { join, resolve } from "node:path";
 import { collected, invoke, installRecorder, policyViolation, post } from "./page_probe.mjs";
 import { WebDriver } from "./webdriver.mjs";
 import { explorerWindowChecks } from "./explorer_window.mjs";
+import { closingWindowChecks, typeIntoVisibleEditor } from "./closing_window.mjs";
+import { editorWindowChecks, editorScenarioStatements } from "../../ui/e2e/window/editorWindow.mjs";
 
 const build = resolve(process.argv[2] ?? "build");
 const workbench = join(build, "bin", "vorlane-workbench");
@@ -26,10 +28,16 @@ const env = {
   VORLANE_DOUBLE_SCENARIO: join(root, "scenario.json"),
 };
 mkdirSync(env.HOME);
-// A statement that takes long enough to be abandoned.
+// A statement that takes long enough to be abandoned, and the editor checks' own statements.
 writeFileSync(env.VORLANE_DOUBLE_SCENARIO, JSON.stringify({
-  statements: [{ sql: "SELECT slow", steps: [{ sleep_ms: 20000 }, { columns: ["a"] }, { row: ["1"] }] }],
+  statements: [
+    { sql: "SELECT slow", steps: [{ sleep_ms: 20000 }, { columns: ["a"] }, { row: ["1"] }] },
+    ...editorScenarioStatements,
+  ],
 }));
+
+// Typed just before the first window closes; the next start must still have it.
+const kClosingMarker = "SELECT 'typed just before closing'";
 
 const results = [];
 async function check(name, body) {
@@ -59,7 +67,7 @@ function freePort() {
 // The workbench, its engines and its web processes started for this run (their environment
 // carries this run's data folder).
 const kWatched = /vorlane-workbench|vorlane-engine-double|WebKitWebProcess|WebKitNetworkProcess/;
-function ownProcesses() {
+function ownProcesses(pattern = kWatched, ids = false) {
   const marker = `XDG_DATA_HOME=${env.XDG_DATA_HOME}`;
   const found = [];
   for (const entry of readdirSync("/proc")) {
@@ -68,12 +76,16 @@ function ownProcesses() {
       const environ = readFileSync(`/proc/${entry}/environ`, "latin1").split("\0");
       if (!environ.includes(marker)) continue;
       const program = readFileSync(`/proc/${entry}/cmdline`, "latin1").split("\0")[0];
-      if (kWatched.test(program)) found.push(program);
+      if (pattern.test(program)) found.push(ids ? Number(entry) : program);
     } catch {
       // gone, or not ours to read
     }
   }
   return found;
+}
+
+function signalWorkbench(signal) {
+  for (const pid of ownProcesses(/vorlane-workbench$/, true)) process.kill(pid, signal);
 }
 
 async function waitFor(what, timeoutMs, probe) {
@@ -124,6 +136,9 @@ try {
       return reply.ok && reply.value.state === "running" ? reply.value : null;
     });
     expect(status.location === engineDouble, `location ${status.location}`);
+    // What the person sees: the status bar's own words, not only the event.
+    await waitFor("the status bar to say the engine runs", 20000, () =>
+      driver.execute("return document.querySelector('footer [role=\"status\"]')?.textContent === 'Engine running'"));
     const events = await driver.execute(
       "return window.__e2e.messages.filter((m) => m.kind === 'event' && m.event === 'engine-status').length");
     // The page may have subscribed after the change; a restart shows the broadcast itself.
@@ -184,24 +199,26 @@ try {
   });
 
   await explorerWindowChecks({ driver, check, expect, waitFor });
+  await editorWindowChecks({ driver, check, expect, waitFor });
 
   await check("closing the window stops the engine and ends the program", async () => {
+    await typeIntoVisibleEditor(driver, kClosingMarker);
     // Posted after the script has returned: the window goes away with the page.
     await driver.execute(
-      "setTimeout(() => window.webkit.messageHandlers.vorlane.postMessage(JSON.stringify({ kind: 'closeWindow' })), 50); return true;");
-    const left = await waitFor("the program to end", 20000, () => {
-      const processes = ownProcesses();
-      return processes.length === 0 ? [] : null;
-    });
-    expect(left.length === 0, `still running: ${left}`);
+      "setTimeout(() => window.webkit.messageHandlers.vorlane.postMessage(JSON.stringify({ kind: 'closeWindow' })), 0); return true;");
+    await waitFor("the program to end", 20000, () => ownProcesses().length === 0);
   });
 } catch (error) {
   results.push(["the window session", error]);
   console.log(`FAIL the window session\n     ${error.stack}`);
 } finally {
   if (sessionStarted) await driver.deleteSession().catch(() => {});
-  driverProcess.kill();
 }
+
+await closingWindowChecks({
+  driver, workbench, check, expect, waitFor, ownProcesses, signalWorkbench, marker: kClosingMarker,
+});
+driverProcess.kill();
 
 await check("the log of the run starts with app_started and webview_runtime", () => {
   const folder = join(env.XDG_DATA_HOME, "io.vorlane.workbench", "logs");
@@ -218,7 +235,12 @@ await check("no process of the run is left", () => {
   expect(left.length === 0, `still running: ${left}`);
 });
 
-rmSync(root, { recursive: true, force: true });
+try {
+  rmSync(root, { recursive: true, force: true });
+} catch (error) {
+  // A process left behind (already reported above) may still be writing there.
+  console.log(`could not remove ${root}: ${error.message}`);
+}
 const failed = results.filter(([, error]) => error).length;
 console.log(`${results.length - failed} passed, ${failed} failed`);
 process.exit(failed === 0 ? 0 : 1);

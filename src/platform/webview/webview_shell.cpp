@@ -8,6 +8,7 @@
 #include "platform/webview/asset_server.hpp"
 #include "platform/webview/bridge_messages.hpp"
 #include "platform/webview/page_outbox.hpp"
+#include "platform/webview/window_icon.hpp"
 
 namespace vorlane::platform {
 
@@ -29,6 +30,27 @@ std::string delivery_script(std::size_t count) {
            "}\n";
 }
 
+// The built-in window icon decoded, or null when it cannot be read (the window then has the
+// desktop's default icon; a missing icon never stops the start).
+GdkPixbuf* load_window_icon() {
+    const std::string_view png = builtin_window_icon_png();
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+    if (loader == nullptr)
+        return nullptr;
+    GdkPixbuf* icon = nullptr;
+    if (gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(png.data()), png.size(),
+                                nullptr) &&
+        gdk_pixbuf_loader_close(loader, nullptr)) {
+        icon = gdk_pixbuf_loader_get_pixbuf(loader);
+        if (icon != nullptr)
+            g_object_ref(icon);
+    } else {
+        gdk_pixbuf_loader_close(loader, nullptr);
+    }
+    g_object_unref(loader);
+    return icon;
+}
+
 std::string json_string(std::string_view text) {
     return nlohmann::json(std::string(text)).dump();
 }
@@ -44,6 +66,13 @@ struct WebviewShell::Impl {
     WebKitWebView* view = nullptr;
     WebKitWebContext* web_context = nullptr;
     std::shared_ptr<PageOutbox> outbox;
+    guint close_timer = 0;
+
+    // Asks the page to close (its beforeunload handlers run), destroying the window when it
+    // agrees or when the grace time runs out. Further requests while closing are ignored.
+    void request_close();
+    // Destroys the window and its view now (ends the main loop); idempotent.
+    void destroy_window();
 
     Impl(AppContext ctx, ipc::InvokeHandler& h, ShellOptions opts)
         : context(std::move(ctx)), handler(h), options(opts), assets(context.content_policy) {}
@@ -52,6 +81,8 @@ struct WebviewShell::Impl {
 
     // True when the view shows a page of the application's own origin.
     bool showing_own_page() const {
+        if (view == nullptr)
+            return false;
         const char* uri = webkit_web_view_get_uri(view);
         return uri != nullptr && std::string_view(uri).starts_with(origin_prefix());
     }
@@ -163,9 +194,52 @@ void on_window_destroy(GtkWidget*, gpointer) {
     gtk_main_quit();
 }
 
+// The window's close button: the page gets to run its unload handlers first.
+gboolean on_window_delete(GtkWidget*, GdkEvent*, gpointer data) {
+    static_cast<WebviewShell::Impl*>(data)->request_close();
+    return TRUE;
+}
+
+// The page agreed to close.
+void on_view_close(WebKitWebView*, gpointer data) {
+    static_cast<WebviewShell::Impl*>(data)->destroy_window();
+}
+
+gboolean on_close_grace_over(gpointer data) {
+    auto* impl = static_cast<WebviewShell::Impl*>(data);
+    impl->close_timer = 0;
+    impl->destroy_window();
+    return G_SOURCE_REMOVE;
+}
+
 }  // namespace
 
+void WebviewShell::Impl::request_close() {
+    if (window == nullptr || close_timer != 0)
+        return;
+    close_timer =
+        g_timeout_add(static_cast<guint>(options.close_grace.count()), on_close_grace_over, this);
+    webkit_web_view_try_close(view);
+}
+
+void WebviewShell::Impl::destroy_window() {
+    if (window == nullptr)
+        return;
+    if (close_timer != 0) {
+        g_source_remove(close_timer);
+        close_timer = 0;
+    }
+    GtkWidget* closing = window;
+    window = nullptr;
+    view = nullptr;
+    gtk_widget_destroy(closing);
+}
+
 void WebviewShell::Impl::deliver(std::vector<std::string> batch, std::function<void()> done) {
+    if (view == nullptr) {  // the window has gone: nobody is left to read the batch
+        done();
+        return;
+    }
     GVariantBuilder arguments;
     g_variant_builder_init(&arguments, G_VARIANT_TYPE("a{sv}"));
     for (std::size_t i = 0; i < batch.size(); ++i)
@@ -204,7 +278,7 @@ void WebviewShell::Impl::handle_page_text(std::string_view text) {
                         message.id, json_string("Command appVersion not allowed by ACL")));
             } else {
                 if (context.permissions.allows(label, "closeWindow"))
-                    gtk_window_close(GTK_WINDOW(window));
+                    request_close();
             }
         },
         parsed.value());
@@ -282,6 +356,10 @@ Result<std::unique_ptr<WebviewShell>, std::string> WebviewShell::create(AppConte
     impl->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     GtkWindow* window = GTK_WINDOW(impl->window);
     gtk_window_set_title(window, config.window.title.c_str());
+    if (GdkPixbuf* icon = load_window_icon()) {
+        gtk_window_set_icon(window, icon);
+        g_object_unref(icon);
+    }
     gtk_window_set_default_size(window, static_cast<gint>(config.window.width),
                                 static_cast<gint>(config.window.height));
     GdkGeometry hints{};
@@ -290,6 +368,8 @@ Result<std::unique_ptr<WebviewShell>, std::string> WebviewShell::create(AppConte
     gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
     gtk_container_add(GTK_CONTAINER(impl->window), GTK_WIDGET(impl->view));
     g_signal_connect(impl->window, "destroy", G_CALLBACK(on_window_destroy), nullptr);
+    g_signal_connect(impl->window, "delete-event", G_CALLBACK(on_window_delete), impl.get());
+    g_signal_connect(impl->view, "close", G_CALLBACK(on_view_close), impl.get());
 
     Impl* raw = impl.get();
     impl->outbox =
@@ -303,6 +383,8 @@ Result<std::unique_ptr<WebviewShell>, std::string> WebviewShell::create(AppConte
 WebviewShell::WebviewShell(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 WebviewShell::~WebviewShell() {
+    if (impl_->close_timer != 0)
+        g_source_remove(impl_->close_timer);
     if (impl_->web_context != nullptr)
         g_object_unref(impl_->web_context);
 }

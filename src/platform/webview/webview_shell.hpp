@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -15,6 +16,8 @@ namespace vorlane::platform {
 struct ShellOptions {
     // Let WebKitWebDriver drive the window (the program was started with --automation).
     bool automation = false;
+    // How long a closing window waits for the page's unload handlers before it goes anyway.
+    std::chrono::milliseconds close_grace{3000};
 };
 
 // The one main window: a GTK window holding a WebKit view that shows the embedded interface from
