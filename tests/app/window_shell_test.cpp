@@ -11,6 +11,7 @@
 #include "platform/webview/bridge_messages.hpp"
 #include "platform/webview/content_policy.hpp"
 #include "platform/webview/page_outbox.hpp"
+#include "platform/webview/window_icon.hpp"
 
 namespace vorlane::platform {
 namespace {
@@ -33,6 +34,21 @@ TEST(AppConfig, TheBuiltInConfigurationDescribesTheMainWindow) {
         addresses.insert(config->help_links.at(link));
     }
     EXPECT_EQ(addresses.size(), 3u);
+}
+
+TEST(WindowIcon, TheBuiltInIconIsASquarePng) {
+    const std::string_view png = builtin_window_icon_png();
+    ASSERT_GT(png.size(), 24u);
+    EXPECT_EQ(png.substr(0, 8), std::string_view("\x89PNG\r\n\x1a\n", 8));
+    EXPECT_EQ(png.substr(12, 4), "IHDR");
+    auto be32 = [&](std::size_t at) {
+        std::uint32_t value = 0;
+        for (std::size_t i = 0; i < 4; ++i)
+            value = (value << 8) | static_cast<unsigned char>(png[at + i]);
+        return value;
+    };
+    EXPECT_EQ(be32(16), be32(20));
+    EXPECT_GE(be32(16), 32u);
 }
 
 TEST(PagePermissions, GrantOnlyWhatThePageUsesAndOnlyToTheMainWindow) {
