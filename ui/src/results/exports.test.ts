@@ -94,6 +94,13 @@ describe("cell viewer", () => {
     [' {"a": [1, 20000000000000000001]} ', { kind: "json", text: ' {"a": [1, 20000000000000000001]} ', pretty: '{\n  "a": [\n    1,\n    20000000000000000001\n  ]\n}' }],
     ["[]", { kind: "json", text: "[]", pretty: "[]" }],
   ])("%j", (cell, view) => expect(cellView(cell)).toEqual(view));
+
+  it("reads a JSON cell holding a string of ten million characters", () => {
+    const long = "x\\\\".repeat(5_000_000);
+    const view = cellView(`{"a": "${long}"}`);
+    expect(view.kind).toBe("json");
+    expect(JSON.parse(view.kind === "json" ? view.pretty : "null")).toEqual({ a: "x\\".repeat(5_000_000) });
+  });
 });
 
 describe("export file names", () => {

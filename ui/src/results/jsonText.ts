@@ -11,7 +11,8 @@ export type JsonNode =
 class JsonSyntaxError extends Error {}
 
 const NUMBER = /-?(?:0|[1-9][0-9]*)(?:\.[0-9]+)?(?:[eE][+-]?[0-9]+)?/y;
-const STRING = /"(?:[^"\\\u0000-\u001f]|\\(?:["\\/bfnrt]|u[0-9a-fA-F]{4}))*"/y;
+const ESCAPED = new Set(['"', "\\", "/", "b", "f", "n", "r", "t"]);
+const HEX4 = /^[0-9a-fA-F]{4}$/;
 const SPACE = /[ \t\n\r]*/y;
 const MAX_DEPTH = 512;
 
@@ -58,10 +59,22 @@ class Reader {
     return { type: "number", raw: number };
   }
 
+  // Scanned by hand: a regular expression over a string of millions of characters
+  // runs out of stack, and a cell can hold one that large.
   private string(): string {
-    const token = this.take(STRING);
-    if (token === null) throw new JsonSyntaxError("bad string");
-    return JSON.parse(token) as string;
+    const start = this.pos;
+    let i = start + 1;
+    for (;;) {
+      const ch = this.text[i];
+      if (ch === undefined || ch < " ") throw new JsonSyntaxError("bad string");
+      if (ch === '"') break;
+      if (ch !== "\\") i += 1;
+      else if (ESCAPED.has(this.text[i + 1])) i += 2;
+      else if (this.text[i + 1] === "u" && HEX4.test(this.text.slice(i + 2, i + 6))) i += 6;
+      else throw new JsonSyntaxError("bad escape");
+    }
+    this.pos = i + 1;
+    return JSON.parse(this.text.slice(start, this.pos)) as string;
   }
 
   private expect(ch: string) {
