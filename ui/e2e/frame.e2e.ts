@@ -1,3 +1,6 @@
+import { mkdtemp, readdir, rm } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
 import { afterEach, describe, expect, test } from "vitest";
 import { openApp, withFake, type OpenedApp } from "./support/browser";
 
@@ -252,5 +255,24 @@ describe("engine status", () => {
     await footer.getByText("Engine stopped").waitFor();
     await app.screenshot("engine-stopped");
     expect(app.errors).toEqual([]);
+  });
+});
+
+describe("harness", () => {
+  test("a page that never comes up leaves no browser profile behind", async () => {
+    const root = await mkdtemp(join(tmpdir(), "vorlane-e2e-harness-"));
+    try {
+      const opening = openApp({
+        tempRoot: root,
+        readyTimeout: 3000,
+        setup: () => {
+          throw new Error("the page does not start");
+        },
+      });
+      await expect(opening).rejects.toThrow();
+      expect(await readdir(root)).toEqual([]);
+    } finally {
+      await rm(root, { recursive: true, force: true });
+    }
   });
 });

@@ -32,6 +32,10 @@ export interface OpenOptions {
   storage?: Record<string, string>;
   colorScheme?: "light" | "dark";
   viewport?: { width: number; height: number };
+  /** How long the frame may take to draw its menu bar (ms). */
+  readyTimeout?: number;
+  /** The folder the fresh browser profile is made in. */
+  tempRoot?: string;
 }
 
 export interface OpenedApp {
@@ -42,16 +46,30 @@ export interface OpenedApp {
   close(): Promise<void>;
 }
 
-/** Launches Chromium on the served bundle; resolves once the frame has drawn its menu bar. */
+/**
+ * Launches Chromium on the served bundle; resolves once the frame has drawn its menu bar. When the
+ * page does not come up, the browser is closed and its profile removed before the failure is passed on.
+ */
 export async function openApp(options: OpenOptions = {}): Promise<OpenedApp> {
-  const profile = await mkdtemp(join(tmpdir(), "vorlane-chromium-"));
-  const context = await chromium.launchPersistentContext(profile, {
-    executablePath: CHROMIUM,
-    args: ARGS,
-    headless: true,
-    viewport: options.viewport ?? { width: 1360, height: 860 },
-    colorScheme: options.colorScheme ?? "light",
-  });
+  const profile = await mkdtemp(join(options.tempRoot ?? tmpdir(), "vorlane-chromium-"));
+  let context: BrowserContext | null = null;
+  try {
+    context = await chromium.launchPersistentContext(profile, {
+      executablePath: CHROMIUM,
+      args: ARGS,
+      headless: true,
+      viewport: options.viewport ?? { width: 1360, height: 860 },
+      colorScheme: options.colorScheme ?? "light",
+    });
+    return await openPage(context, profile, options);
+  } catch (error) {
+    await context?.close().catch(() => undefined);
+    await rm(profile, { recursive: true, force: true });
+    throw error;
+  }
+}
+
+async function openPage(context: BrowserContext, profile: string, options: OpenOptions): Promise<OpenedApp> {
   const page = context.pages()[0] ?? (await context.newPage());
   const errors: string[] = [];
   page.on("pageerror", (error) => errors.push(`pageerror: ${error.message}`));
@@ -68,7 +86,7 @@ export async function openApp(options: OpenOptions = {}): Promise<OpenedApp> {
     content: `(() => { for (const [k, v] of Object.entries(${storage})) localStorage.setItem(k, v); ${setup} })();`,
   });
   await page.goto(inject("appUrl"));
-  await page.getByRole("menubar", { name: "Application menu" }).waitFor();
+  await page.getByRole("menubar", { name: "Application menu" }).waitFor({ timeout: options.readyTimeout });
   return {
     page,
     context,
