@@ -144,12 +144,10 @@ Result<std::optional<std::uint64_t>, Rejection> ArgumentReader::optional_count(
 
 Result<std::string, Rejection> ArgumentReader::variant(
     std::string_view key, std::initializer_list<std::string_view> variants) const {
-    auto value = required(key);
-    if (!value)
-        return fail(value.error());
-    if (!(*value)->is_string())
-        return fail(invalid(key, type_cause(**value, "a string")));
-    const auto& given = (*value)->get_ref<const std::string&>();
+    auto text_value = text(key);
+    if (!text_value)
+        return fail(text_value.error());
+    const std::string& given = *text_value;
     std::string expected = "one of ";
     bool first = true;
     for (auto name : variants) {
@@ -162,12 +160,10 @@ Result<std::string, Rejection> ArgumentReader::variant(
 }
 
 Result<std::uint32_t, Rejection> ArgumentReader::channel(std::string_view key) const {
-    auto value = required(key);
-    if (!value)
-        return fail(value.error());
-    if (!(*value)->is_string())
-        return fail(invalid(key, type_cause(**value, "a string")));
-    const auto& given = (*value)->get_ref<const std::string&>();
+    auto text_value = text(key);
+    if (!text_value)
+        return fail(text_value.error());
+    const std::string& given = *text_value;
     if (auto number = channel_number(given))
         return *number;
     return fail(shell_rejection(
