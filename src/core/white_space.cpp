@@ -59,6 +59,10 @@ std::string_view trim_white_space(std::string_view text) {
     return text;
 }
 
+std::size_t white_space_length_at(std::string_view text, std::size_t pos) {
+    return pos < text.size() ? space_at_start(text.substr(pos)) : 0;
+}
+
 bool is_blank(std::string_view text) {
     return trim_white_space(text).empty();
 }

@@ -1,6 +1,6 @@
 #include "query/notice_rule.hpp"
 
-#include "query/white_space.hpp"
+#include "core/white_space.hpp"
 
 namespace vorlane::query {
 
@@ -11,10 +11,14 @@ std::optional<Notice> apply_notice_rule(std::string& last_detail, Notice notice)
     if (detail == last_detail)
         return std::nullopt;
     std::string shown;
-    if (last_detail.empty() || !detail.starts_with(last_detail))
+    if (last_detail.empty() || !detail.starts_with(last_detail)) {
         shown = detail;
-    else
-        shown = trim_leading_white_space(std::string_view(detail).substr(last_detail.size()));
+    } else {
+        std::string_view added = std::string_view(detail).substr(last_detail.size());
+        while (const std::size_t space = core::white_space_length_at(added, 0))
+            added.remove_prefix(space);
+        shown = added;
+    }
     last_detail = detail;
     if (shown.empty())
         return std::nullopt;

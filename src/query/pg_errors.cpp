@@ -1,6 +1,6 @@
 #include "query/pg_errors.hpp"
 
-#include "query/white_space.hpp"
+#include "core/white_space.hpp"
 
 namespace vorlane::query {
 
@@ -8,7 +8,7 @@ namespace detail {
 
 std::string connection_error_text(const PGconn* conn) {
     const char* text = PQerrorMessage(conn);
-    std::string trimmed(trim_white_space(text ? text : ""));
+    std::string trimmed(core::trim_white_space(text ? text : ""));
     return trimmed.empty() ? std::string("the connection failed") : trimmed;
 }
 
@@ -26,7 +26,7 @@ StatementError statement_error_from(const PGresult* result, const PGconn* conn) 
                               .connection_lost = false};
     }
     const char* text = PQresultErrorMessage(result);
-    std::string message(trim_white_space(text ? text : ""));
+    std::string message(core::trim_white_space(text ? text : ""));
     if (message.empty())
         message = detail::connection_error_text(conn);
     return StatementError{.severity = std::nullopt,

@@ -1,6 +1,6 @@
 #include "query/statement_splitter.hpp"
 
-#include "query/white_space.hpp"
+#include "core/white_space.hpp"
 
 namespace vorlane::query {
 
@@ -27,7 +27,7 @@ class Splitter {
     void end_piece(std::size_t end) {
         if (has_content_)
             statements_.emplace_back(
-                trim_white_space(sql_.substr(piece_start_, end - piece_start_)));
+                core::trim_white_space(sql_.substr(piece_start_, end - piece_start_)));
         has_content_ = false;
     }
 
@@ -67,7 +67,7 @@ class Splitter {
             pos_ += 2;
             return;
         }
-        if (const std::size_t space = white_space_length_at(sql_, pos_)) {
+        if (const std::size_t space = core::white_space_length_at(sql_, pos_)) {
             pos_ += space;
             return;
         }
