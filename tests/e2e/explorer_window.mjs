@@ -133,5 +133,8 @@ export async function explorerWindowChecks({ driver, check, expect, waitFor }) {
     await save("");
     await waitFor("a running engine", 30000, async () => (await lastEngineStatus(driver))?.state === "running");
     await closeSettings();
+    await waitFor("the page to show it running", 10000, () =>
+      driver.execute("return document.body.innerText.includes('Engine running') && !document.body.innerText.includes(arguments[0])", [failed.error.split("\n")[0]]),
+    );
   });
 }
