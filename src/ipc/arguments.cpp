@@ -34,7 +34,9 @@ std::optional<std::uint32_t> channel_number(std::string_view text) {
 }  // namespace
 
 Rejection rejection_from(const core::IpcError& error) {
-    return {core::error_to_wire(error).dump()};
+    // Messages may carry file names and engine text, which need not be UTF-8.
+    return {
+        core::error_to_wire(error).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)};
 }
 
 Rejection shell_rejection(std::string_view text) {

@@ -104,6 +104,17 @@ TEST(SaveTextFile, AFailedWriteNamesThePathAndKeepsTheOldFile) {
                   R"x(: No such file or directory (os error 2)"})x");
 }
 
+TEST(SaveTextFile, AFailedWriteToAPathThatIsNotUtf8IsStillExplained) {
+    FakeShell shell;
+    TempFolder folder;
+    // Linux file names are bytes; the error text shows them with replacement characters.
+    const auto missing = folder.path() / "bad\xff" / "out.csv";
+    shell.save_dialog->answer = platform::SavePath{missing.string()};
+    EXPECT_EQ(shell.reply("save_text_file", save_args("a", "csv", "x")),
+              R"(reject {"kind":"internal","message":"Could not save )" + folder.path().string() +
+                  "/bad\xef\xbf\xbd/out.csv" + R"x(: No such file or directory (os error 2)"})x");
+}
+
 TEST(OpenLink, OpensTheConfiguredAddressOfEachLink) {
     FakeShell shell;
     for (const char* link : {"docs", "queryLibrary", "issues"})
