@@ -110,6 +110,22 @@ describe("ExplorerPanel tree", () => {
     expect(screen.getByText(text)).toBeTruthy();
   });
 
+  test("a provider shows its icon when it has one, else its badge, whatever its name", async () => {
+    const fake = registryFake();
+    fake.reply("explorer_providers", [
+      { name: "aws", version: "1" },
+      { name: "constructor", version: "1" },
+    ]);
+    fake.reply("provider_icons", { aws: { dataUrl: "data:image/png;base64,AA==", invertOnDark: true, displayName: "AWS" } });
+    renderPanel(fake);
+    await settle();
+    expect(row("p:aws")!.querySelector("img")!.className).toContain("wb-invert-on-dark");
+    expect(row("p:aws")!.title).toBe("AWS\naws 1");
+    expect(row("p:constructor")!.querySelector("img")).toBeNull();
+    expect(within(row("p:constructor")!).getByRole("img", { name: "Provider" })).toBeTruthy();
+    expect(row("p:constructor")!.title).toBe("constructor 1");
+  });
+
   test("a failed node shows its error beneath it and retries when reopened", async () => {
     const fake = registryFake();
     fake.fail("explorer_services", { kind: "query", message: "No services." });

@@ -12,7 +12,7 @@ import { FilterBox } from "./FilterBox";
 import { GoToBox } from "./GoToBox";
 import { lookUpTarget } from "./goTo";
 import { nodeMenuItems } from "./nodeMenu";
-import type { ExplorerNode } from "./nodes";
+import { providerIcon, type ExplorerNode } from "./nodes";
 import { generateMethodTemplate, generateSelectTemplate, type TemplateOutcome } from "./templateActions";
 import { describeStatement, pullStatement } from "./templates";
 import { filteredRows, filterHint, filterNeedle, filterNote, visibleRows } from "./treeRows";
@@ -243,7 +243,7 @@ export function ExplorerPanel(p: ExplorerPanelProps) {
                 row={row}
                 selected={selected === row.node.id}
                 copied={copied === row.node.id}
-                icon={row.node.kind === "provider" ? snap.icons[row.node.label] : undefined}
+                icon={row.node.kind === "provider" ? providerIcon(snap.icons, row.node.label) : undefined}
                 updateTo={row.node.kind === "provider" ? newerVersion(row.node, snap.registry) : null}
                 highlight={filterText}
                 hasMenu={menuItemsFor(row.node).length > 0}

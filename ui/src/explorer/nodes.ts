@@ -248,3 +248,9 @@ export function nodeTooltip(n: ExplorerNode, icon?: ProviderIcon): string {
   if (n.kind === "provider" && icon) lines.unshift(icon.displayName);
   return lines.join("\n");
 }
+
+/** The provider's icon from the `provider_icons` answer; only the answer's own keys count, so a
+ * provider named like an object property ("constructor") has none. */
+export function providerIcon(icons: Readonly<Record<string, ProviderIcon>>, name: string): ProviderIcon | undefined {
+  return Object.hasOwn(icons, name) ? icons[name] : undefined;
+}
