@@ -50,7 +50,14 @@ Result<ChildProcess, SpawnError> ProcessJob::spawn(const ChildSpec& spec) {
     auto result = done.get_future();
     {
         std::lock_guard lock(mutex_);
-        tasks_.push_back([&] { done.set_value(spawn_child(spec, registry_)); });
+        tasks_.push_back([&] {
+            // Only allocations throw in there; the waiter below must get an answer either way.
+            try {
+                done.set_value(spawn_child(spec, registry_));
+            } catch (...) {
+                done.set_value(fail(SpawnError{SpawnError::Stage::Start, ENOMEM}));
+            }
+        });
     }
     wake_.notify_one();
     return result.get();

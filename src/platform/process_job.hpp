@@ -26,7 +26,8 @@ class ProcessJob {
     // Kills every tracked group, then ends the job's thread.
     ~ProcessJob();
 
-    // Starts the child on the job's thread and waits for the start; fails as spawn_child does.
+    // Starts the child on the job's thread and waits for the start; fails as spawn_child does, or
+    // with Start and ENOMEM when the start ran out of memory.
     Result<ChildProcess, SpawnError> spawn(const ChildSpec& spec);
 
   private:
