@@ -34,9 +34,9 @@ const char* const kScenario = R"({"statements": [
   {"sql": "SELECT n2", "steps": [{"notice": "second", "detail": "A\n B"}, {"columns": ["a"]},
                                  {"row": ["2"]}]},
   {"sql": "SELECT n3", "steps": [{"notice": "third", "detail": "A\n B"}, {"complete": "OK"}]},
-  {"sql": "SELECT logs", "steps": [{"stderr": "one"}, {"stderr": "two"}, {"sleep_ms": 200},
+  {"sql": "SELECT logs", "steps": [{"stderr": "one"}, {"stderr": "two"},
                                    {"columns": ["a"]}, {"row": ["1"]}]},
-  {"sql": "SELECT sleepy", "steps": [{"sleep_ms": 60000}]},
+  {"sql": "SELECT sleepy", "steps": [{"stderr": "sleepy asleep"}, {"sleep_ms": 60000}]},
   {"sql": "SELECT closing", "steps": [{"columns": ["a"]}, {"rows": 3}, {"close": true}]}
 ]})";
 
@@ -48,13 +48,25 @@ class EngineDoubleRun : public ::testing::Test {
         ASSERT_NE(engine_, nullptr) << why;
     }
 
+    // Waits until `count` of the double's standard-error lines containing `text` have been read.
+    // The bound is only there so a broken double cannot hang the test; a loaded machine may be
+    // slow to read the pipe.
+    bool wait_for_lines(const std::string& text, std::size_t count = 1) {
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (engine_->lines_containing(text) < count) {
+            if (std::chrono::steady_clock::now() > give_up)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
+    }
+
     // Opens the interface connection and waits until the double's "connection opened" line has
     // been read, so that line cannot land in a later statement's engineLog.
     void warm_up() {
         QueryEventRecorder recorder;
         ASSERT_TRUE(run("SELECT 1", recorder));
-        for (int i = 0; i < 200 && engine_->lines_containing("opened") == 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_TRUE(wait_for_lines("opened"));
     }
 
     // The events without engineLog, whose timing against the double's own log lines varies.
@@ -127,6 +139,13 @@ TEST_F(EngineDoubleRun, AnErrorAfter700RowsKeepsOnlyTheFullBatch) {
 TEST_F(EngineDoubleRun, NoticesAcrossStatementsAndEngineLogLines) {
     warm_up();
     QueryEventRecorder recorder;
+    // The double prints its two lines before it sends the columns; hold the statement there
+    // until they have been read from the pipe, so the run finds them however slow the reader.
+    recorder.on_event = [&](const QueryEvent& event) {
+        if (auto* columns = std::get_if<ColumnsEvent>(&event); columns && columns->index == 3) {
+            EXPECT_TRUE(wait_for_lines("two"));
+        }
+    };
     ASSERT_TRUE(run("SELECT n1; SELECT n2; SELECT n3; SELECT logs", recorder));
     EXPECT_EQ(
         recorder.events(),
@@ -156,16 +175,18 @@ TEST_F(EngineDoubleRun, AbandoningASleepingStatementDropsItsConnection) {
         },
         [](std::exception_ptr) {});
     started.get_future().wait();
+    // Abandon only once the double is asleep inside the statement.
+    ASSERT_TRUE(wait_for_lines("sleepy asleep"));
     EXPECT_TRUE(runner_.abandon("sleepy"));
     const auto summary = finished.get_future().get();
     ASSERT_TRUE(summary);
     EXPECT_TRUE(summary->abandoned);
-    EXPECT_EQ(recorder.events(), (Events{"started 0/2 SELECT sleepy"}));
+    EXPECT_EQ(summary->completed, 0u);
+    EXPECT_EQ(recorder.events(), (Events{"started 0/2 SELECT sleepy", "log 0 sleepy asleep"}));
 
     QueryEventRecorder after;
     ASSERT_TRUE(run("SELECT 1", after));
-    for (int i = 0; i < 200 && engine_->lines_containing("opened") < 2; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(wait_for_lines("opened", 2));
     EXPECT_EQ(engine_->lines_containing("opened"), 2u);
 }
 
@@ -184,8 +205,7 @@ TEST_F(EngineDoubleRun, AConnectionClosedMidStatementIsReplacedByTheNextRun) {
     const auto next = run("SELECT 1 AS one", after);
     ASSERT_TRUE(next);
     EXPECT_EQ(next->completed, 1u);
-    for (int i = 0; i < 200 && engine_->lines_containing("opened") < 2; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(wait_for_lines("opened", 2));
     EXPECT_EQ(engine_->lines_containing("opened"), 2u);
 }
 

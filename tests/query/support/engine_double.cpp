@@ -89,7 +89,9 @@ std::unique_ptr<EngineDouble> EngineDouble::start(const std::string& scenario_js
     engine->stderr_fd_ = pipe_fds[0];
     engine->reader_ = std::thread(read_lines, pipe_fds[0], engine->output_);
 
-    for (int i = 0; i < 200; ++i) {
+    // Generous, for a loaded machine; a double that starts returns as soon as it listens.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < give_up) {
         if (engine->lines_containing("listening on") > 0)
             return engine;
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
