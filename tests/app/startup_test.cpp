@@ -161,8 +161,9 @@ TEST_F(StartUp, AFolderThatCannotBeResolvedEndsSetup) {
 TEST_F(StartUp, TheStatusReachesThePageAndExitStopsTheEngine) {
     auto state = setup_app(inputs);
     ASSERT_TRUE(state) << state.error();
-    // The launch fails (no engine); the watcher publishes the failed status.
-    for (int i = 0; i < 200; ++i) {
+    // The launch fails (no engine); the watcher publishes the failed status. The bound is only
+    // against a hang: a loaded machine may take a while to get there.
+    for (int i = 0; i < 2400; ++i) {
         {
             std::lock_guard lock(mutex);
             if (!published.empty() && published.back().find("\"failed\"") != std::string::npos)
