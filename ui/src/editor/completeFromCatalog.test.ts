@@ -50,6 +50,13 @@ describe("completion from the catalog", () => {
     expect(completeFromCatalog(catalog, "SELECT na", statement, false)?.options[0].detail).toBe("string");
   });
 
+  it("answers after a long literal without rescanning it from every position", () => {
+    // Before, each keystroke here took on the order of a minute.
+    const before = `SELECT '${"a".repeat(100_000)}' FROM gi`;
+    expect(names(before)).toEqual(["provider:aws", "provider:azure", "provider:github"]);
+    expect(names(`${before} x`)).toBeNull();
+  });
+
   it("offers fields on an empty word only when asked explicitly", () => {
     const statement = "SELECT  FROM github.repos.repos";
     expect(names("SELECT ", statement, false)).toBeNull();

@@ -31,17 +31,34 @@ function insideStringOrComment(before: string): boolean {
   return lastLine.replace(/'[^']*'/g, "").includes("--");
 }
 
+// The trailing runs are found by walking back from the end: a pattern anchored with $
+// retries from every position, which makes each keystroke quadratic in a long line.
+const NAME_CHAR = /[A-Za-z0-9_".-]/;
+const WORD_CHAR = /[A-Za-z_]/;
+
+/** Returns the longest run at the end of `text` made only of characters matching `char`. */
+function trailingRun(text: string, char: RegExp): string {
+  let start = text.length;
+  while (start > 0 && char.test(text[start - 1])) start--;
+  return text.slice(start);
+}
+
+/** Returns the last word of letters and underscores (white space after it aside) and the text before it. */
+function lastWord(text: string): { word: string; rest: string } | null {
+  const trimmed = text.trimEnd();
+  const word = trailingRun(trimmed, WORD_CHAR);
+  return word ? { word: word.toLowerCase(), rest: trimmed.slice(0, trimmed.length - word.length) } : null;
+}
+
 function expectsReference(head: string, statement: string): boolean {
-  const words = head.match(/([A-Za-z_]+)\s*$/);
-  if (!words) return false;
-  const word = words[1].toLowerCase();
-  if (REFERENCE_WORDS.has(word)) return true;
-  const rest = head.slice(0, head.length - words[0].length);
-  if (word === "extended" || word === "method") {
-    const previous = rest.match(/([A-Za-z_]+)\s*$/);
-    return !!previous && ["describe", "desc"].includes(previous[1].toLowerCase());
+  const last = lastWord(head);
+  if (!last) return false;
+  if (REFERENCE_WORDS.has(last.word)) return true;
+  if (last.word === "extended" || last.word === "method") {
+    const previous = lastWord(last.rest);
+    return !!previous && ["describe", "desc"].includes(previous.word);
   }
-  return word === "in" && /^\s*show\b/i.test(statement);
+  return last.word === "in" && /^\s*show\b/i.test(statement);
 }
 
 /**
@@ -55,7 +72,7 @@ export function completeFromCatalog(
   explicit: boolean,
 ): CatalogCompletion | null {
   if (insideStringOrComment(before)) return null;
-  const word = before.match(/[A-Za-z0-9_".-]*$/)![0];
+  const word = trailingRun(before, NAME_CHAR);
   const pieces = word.split(".");
   const partial = pieces[pieces.length - 1];
   const qualifiers = pieces.slice(0, -1).map(unquote);
