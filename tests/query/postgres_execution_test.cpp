@@ -187,12 +187,11 @@ TEST_F(PostgresExecution, ATerminatedBackendShowsAsClosedAndLosesItsConnection) 
     EventRecorder recorder;
     ASSERT_TRUE(execute(session, "SELECT 1 AS a", recorder));
     EXPECT_FALSE(session.is_closed());
-    EXPECT_EQ(server_->query_value("SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity "
-                                   "WHERE application_name = 'vorlane-workbench'"),
+    // The time-out makes the server wait until the backend has gone.
+    EXPECT_EQ(server_->query_value("SELECT count(pg_terminate_backend(pid, 30000)) FROM "
+                                   "pg_stat_activity WHERE application_name = 'vorlane-workbench'"),
               "1");
-    // The server says why before it closes; both arrive without a statement being sent.
-    for (int i = 0; i < 100 && !session.is_closed(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // The server says why before it closes; both are read without a statement being sent.
     EXPECT_TRUE(session.is_closed());
     EventRecorder after;
     const auto outcome = execute(session, "SELECT 1", after);

@@ -41,10 +41,13 @@ class PostgresRunner : public ::testing::Test {
         return runtime_.run(runner_.run(id, sql, recorder.sink()));
     }
 
-    // The backend process id that the interface connection uses now.
+    // The backend process id that the interface connection uses now; the statement asking for it
+    // must succeed.
     std::string backend_pid() {
         QueryEventRecorder recorder;
-        EXPECT_TRUE(run("pid", "SELECT pg_backend_pid()", recorder));
+        const auto summary = run("pid", "SELECT pg_backend_pid()", recorder);
+        EXPECT_TRUE(summary && summary->completed == 1)
+            << ::testing::PrintToString(recorder.events());
         const auto rows = recorder.rows_of(0);
         return rows.size() == 1 && rows[0][0] ? *rows[0][0] : "none";
     }
@@ -220,9 +223,10 @@ TEST_F(PostgresRunner, RefusalsLostConnectionsAndEmptyTexts) {
         EXPECT_TRUE(recorder.events().empty());
     }
     {
-        // The kept connection was closed between runs: replaced without an error.
+        // The kept connection was closed between runs: replaced without an error. (The time-out
+        // makes the server wait until the backend has gone.)
         const std::string pid = backend_pid();
-        EXPECT_EQ(server_->query_value("SELECT pg_terminate_backend(" + pid + ")"), "t");
+        EXPECT_EQ(server_->query_value("SELECT pg_terminate_backend(" + pid + ", 30000)"), "t");
         EXPECT_NE(backend_pid(), pid);
     }
     {
