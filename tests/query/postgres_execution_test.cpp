@@ -3,7 +3,7 @@
 #include "query/query_session.hpp"
 #include "query/statement_execution.hpp"
 #include "support/event_recorder.hpp"
-#include "support/postgres_server.hpp"
+#include "support/postgres_suite.hpp"
 #include "support/run_async.hpp"
 
 #include <gtest/gtest.h>
@@ -12,26 +12,12 @@ namespace vorlane::query {
 namespace {
 
 using testing::EventRecorder;
-using testing::PostgresServer;
+using testing::PostgresSuite;
 using testing::TestRuntime;
 using Events = std::vector<std::string>;
 
-class PostgresExecution : public ::testing::Test {
+class PostgresExecution : public PostgresSuite {
   protected:
-    static void SetUpTestSuite() {
-        std::string why;
-        server_ = PostgresServer::start(why).release();
-        ASSERT_NE(server_, nullptr) << why;
-    }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-    }
-    void SetUp() override {
-        if (!server_)
-            GTEST_SKIP() << "no PostgreSQL server";
-    }
-
     QuerySession open() {
         auto session = runtime_.run(open_query_session(server_->port()));
         EXPECT_TRUE(session) << (session ? "" : session.error().message);
@@ -44,11 +30,8 @@ class PostgresExecution : public ::testing::Test {
         return runtime_.run(run_simple_query(session, std::move(sql), sink));
     }
 
-    static PostgresServer* server_;
     TestRuntime runtime_;
 };
-
-PostgresServer* PostgresExecution::server_ = nullptr;
 
 TEST_F(PostgresExecution, StreamsResultsInBatchesByRowsAndBytes) {
     struct Case {

@@ -1,6 +1,6 @@
 // Statement runs against a real PostgreSQL server standing in for the engine's endpoint.
 #include "query/statement_runner.hpp"
-#include "support/postgres_server.hpp"
+#include "support/postgres_suite.hpp"
 #include "support/query_event_recorder.hpp"
 #include "support/run_async.hpp"
 
@@ -13,27 +13,18 @@
 namespace vorlane::query {
 namespace {
 
-using testing::PostgresServer;
+using testing::PostgresSuite;
 using testing::QueryEventRecorder;
 using testing::TestRuntime;
 using Events = std::vector<std::string>;
 using core::IpcError;
 
-class PostgresRunner : public ::testing::Test {
+class PostgresRunner : public PostgresSuite {
   protected:
-    static void SetUpTestSuite() {
-        std::string why;
-        server_ = PostgresServer::start(why).release();
-        ASSERT_NE(server_, nullptr) << why;
-    }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-    }
     void SetUp() override {
-        if (!server_)
-            GTEST_SKIP() << "no PostgreSQL server";
-        port_ = server_->port();
+        PostgresSuite::SetUp();
+        if (server_)
+            port_ = server_->port();
     }
 
     Result<RunSummary, IpcError> run(const std::string& id, const std::string& sql,
@@ -52,7 +43,6 @@ class PostgresRunner : public ::testing::Test {
         return rows.size() == 1 && rows[0][0] ? *rows[0][0] : "none";
     }
 
-    static PostgresServer* server_;
     std::uint16_t port_ = 0;
     std::shared_ptr<core::LogTail> output_ = std::make_shared<core::LogTail>();
     bool engine_running_ = true;
@@ -63,8 +53,6 @@ class PostgresRunner : public ::testing::Test {
         return RunningEngine{port_, output_};
     }};
 };
-
-PostgresServer* PostgresRunner::server_ = nullptr;
 
 TEST_F(PostgresRunner, RunsEachStatementAndStopsAtTheFirstFailure) {
     QueryEventRecorder recorder;

@@ -1,13 +1,12 @@
 #include "postgres_server.hpp"
 
-#include <arpa/inet.h>
+#include "free_port.hpp"
+
 #include <fcntl.h>
 #include <grp.h>
 #include <libpq-fe.h>
-#include <netinet/in.h>
 #include <pwd.h>
 #include <sys/prctl.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <csignal>
@@ -25,21 +24,20 @@ namespace {
 
 const char* const kBinDir = "/usr/lib/postgresql/15/bin/";
 
-// A loopback port nobody listens on right now (the server may still lose a race for it; start()
-// then tries again).
-std::uint16_t free_port() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    socklen_t length = sizeof address;
-    std::uint16_t port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    ::close(fd);
-    return port;
+// In a freshly forked child: sends standard output and error to `log` (appended) and runs the
+// program (searched on PATH when the name has no slash); exits with 127 when it cannot.
+[[noreturn]] void exec_with_output_to(const std::vector<std::string>& argv, const fs::path& log) {
+    const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    if (out >= 0) {
+        ::dup2(out, 1);
+        ::dup2(out, 2);
+    }
+    std::vector<char*> args;
+    for (const auto& arg : argv)
+        args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    ::execvp(args[0], args.data());
+    ::_exit(127);
 }
 
 std::string read_file(const fs::path& path) {
@@ -98,17 +96,7 @@ pid_t start_server(const fs::path& data, const fs::path& folder, std::uint16_t p
          ::setuid(postgres->pw_uid) != 0))
         ::_exit(126);
     ::prctl(PR_SET_PDEATHSIG, SIGINT);
-    const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    if (out >= 0) {
-        ::dup2(out, 1);
-        ::dup2(out, 2);
-    }
-    std::vector<char*> args;
-    for (const auto& arg : argv)
-        args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    ::execv(args[0], args.data());
-    ::_exit(127);
+    exec_with_output_to(argv, log);
 }
 
 // SIGINT is a fast shutdown: backends still serving abandoned statements are ended too.
@@ -124,19 +112,8 @@ int run_program(const std::vector<std::string>& argv, const fs::path& log) {
     const pid_t child = ::fork();
     if (child < 0)
         return -1;
-    if (child == 0) {
-        const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-        if (out >= 0) {
-            ::dup2(out, 1);
-            ::dup2(out, 2);
-        }
-        std::vector<char*> args;
-        for (const auto& arg : argv)
-            args.push_back(const_cast<char*>(arg.c_str()));
-        args.push_back(nullptr);
-        ::execvp(args[0], args.data());
-        ::_exit(127);
-    }
+    if (child == 0)
+        exec_with_output_to(argv, log);
     int status = 0;
     if (::waitpid(child, &status, 0) < 0 || !WIFEXITED(status))
         return -1;
