@@ -73,7 +73,9 @@ asio::awaitable<Progress> flush_query(detail::SessionState& state) {
             co_return Progress::ready;
         if (flushed < 0)
             co_return Progress::failed;
-        if (co_await state.socket.wait_writable())
+        // Awaited into a variable: g++ 12 miscompiles co_await inside an if condition.
+        const boost::system::error_code waited = co_await state.socket.wait_writable();
+        if (waited)
             co_return Progress::cancelled;
     }
 }
@@ -87,7 +89,8 @@ asio::awaitable<Progress> await_result(detail::SessionState& state) {
     while (PQisBusy(conn)) {
         if (PQconsumeInput(conn) == 0 || !PQisBusy(conn))
             break;
-        if (co_await state.socket.wait_readable())
+        const boost::system::error_code waited = co_await state.socket.wait_readable();
+        if (waited)
             co_return Progress::cancelled;
     }
     co_return Progress::ready;
@@ -127,7 +130,8 @@ asio::awaitable<Result<std::uint64_t, StatementError>> run_simple_query(QuerySes
     bool columns_sent = false;
     while (!failure || !failure->connection_lost) {
         // An abandoned statement sends nothing more, not even its notices.
-        if (co_await await_result(state) == Progress::cancelled)
+        const Progress progress = co_await await_result(state);
+        if (progress == Progress::cancelled)
             co_return fail(cancelled_error());
         detail::PgResultPtr result(PQgetResult(conn));
         if (!result)
