@@ -16,10 +16,12 @@ namespace asio = boost::asio;
 
 namespace {
 
-// Reads the child's standard error to its end into the tail. Undecodable lines get replacement
-// characters and reading goes on: closing the pipe early would end the child with SIGPIPE.
+// Reads the child's standard error to its end into the tail, then releases `done`. Undecodable
+// lines get replacement characters and reading goes on: closing the pipe early would end the child
+// with SIGPIPE.
 asio::awaitable<void> read_output_lines(platform::UniqueFd error_fd,
-                                        std::shared_ptr<core::LogTail> tail) {
+                                        std::shared_ptr<core::LogTail> tail,
+                                        async::OneshotSender<bool> done) {
     LineSplitter splitter([&](std::string line) { tail->push_line(line); });
     // Named, not a temporary inside the co_await: g++ 12 may destroy such a temporary twice.
     std::function<void(std::string_view)> feed = [&](std::string_view bytes) {
@@ -27,11 +29,14 @@ asio::awaitable<void> read_output_lines(platform::UniqueFd error_fd,
     };
     co_await read_to_end(std::move(error_fd), std::move(feed));
     splitter.finish();
+    done.send(true);
 }
 
 // Waits for the child's end or the kill request, whichever comes first (a released sender counts
-// as a request), and records the end once.
+// as a request), and records the end once, after the output reader has taken in the last lines
+// (or kOutputDrainLimit has passed): whoever reads the end reads the tail next.
 asio::awaitable<void> wait_for_exit(platform::ChildProcess child, async::OneshotReceiver<bool> kill,
+                                    async::OneshotReceiver<bool> output_read,
                                     async::WatchSender<std::optional<ExitRecord>> exit) {
     auto outcome = co_await async::first_of(reap_when_ended(child), kill.receive());
     ExitRecord record;
@@ -42,6 +47,9 @@ asio::awaitable<void> wait_for_exit(platform::ChildProcess child, async::Oneshot
         co_await reap_when_ended(child);
         record.killed = true;
     }
+    // Named first: g++ 12 may destroy a temporary inside a co_await twice.
+    auto reader_done = output_read.receive();
+    co_await async::with_timeout(std::move(reader_done), kOutputDrainLimit);
     exit.send(record);
 }
 
@@ -95,14 +103,17 @@ Result<std::unique_ptr<SupervisedChild>, SupervisorError> spawn_supervised(
 
     auto tail = std::make_shared<core::LogTail>();
     auto kill = async::oneshot<bool>();
+    auto output_read = async::oneshot<bool>();
     async::WatchSender<std::optional<ExitRecord>> exit(std::nullopt);
     auto exit_receiver = exit.subscribe();
     auto input = child.take_input();
     auto output = child.take_output();
     // Each on a strand of its own: the waiter races two waits, which must not run in parallel.
-    async::spawn_detached(executor, read_output_lines(child.take_error(), tail));
     async::spawn_detached(
-        executor, wait_for_exit(std::move(child), std::move(kill.receiver), std::move(exit)));
+        executor, read_output_lines(child.take_error(), tail, std::move(output_read.sender)));
+    async::spawn_detached(executor,
+                          wait_for_exit(std::move(child), std::move(kill.receiver),
+                                        std::move(output_read.receiver), std::move(exit)));
     return std::make_unique<SupervisedChild>(std::move(kill.sender), std::move(exit_receiver),
                                              std::move(tail), std::move(input), std::move(output));
 }

@@ -29,7 +29,13 @@ struct ExitRecord {
     friend bool operator==(const ExitRecord&, const ExitRecord&) = default;
 };
 
-// Reads empty while the child runs; closed once the exit waiter is gone.
+// How long the end's record waits, after the child ended, for the reader to reach the end of its
+// standard error. Only a process that left the child's group and kept the pipe open makes it wait
+// that long.
+inline constexpr std::chrono::milliseconds kOutputDrainLimit{1000};
+
+// Reads empty while the child runs; closed once the exit waiter is gone. Once it reads ended, the
+// tail holds everything the child wrote to standard error.
 using ExitWatch = async::WatchReceiver<std::optional<ExitRecord>>;
 
 // What to start under supervision. Standard error is always captured.

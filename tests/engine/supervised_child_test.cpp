@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <unistd.h>
 
 namespace vorlane::engine {
@@ -63,6 +64,40 @@ TEST_F(SupervisedChildTest, CapturesStandardErrorLineByLine) {
     end_of(*child);
     const std::vector<std::string> expected = {"a", "b", "mid\rdle", "\xEF\xBF\xBDx", "c"};
     EXPECT_TRUE(testing::eventually([&] { return child->log()->last_lines(10) == expected; }));
+}
+
+TEST_F(SupervisedChildTest, TheEndIsRecordedOnlyAfterTheLastLineWasRead) {
+    // Starts and failures read the tail as soon as the end is recorded: what the child wrote last
+    // (usually why it ended) must be there by then.
+    for (int round = 0; round < 20; ++round) {
+        auto child = start("i=0; while [ $i -lt 300 ]; do echo \"line $i\"; i=$((i+1)); done >&2");
+        ASSERT_TRUE(child);
+        auto exit = child->exit();
+        const auto record = testing::run_task(
+            runtime.executor(), exit.wait_until([](const auto& end) { return end.has_value(); }));
+        ASSERT_TRUE(record);
+        ASSERT_EQ(child->log()->last_lines(1), std::vector<std::string>{"line 299"})
+            << "round " << round;
+    }
+}
+
+TEST_F(SupervisedChildTest, AStragglerHoldingStandardErrorDelaysTheEndOnlyBriefly) {
+    // setsid takes the straggler out of the child's group, so killing the group misses it; the
+    // child ends once the straggler has written its pid.
+    const auto pid_file = dir / "straggler";
+    const std::string quoted = "'" + pid_file.string() + "'";
+    auto child =
+        start("setsid sh -c 'echo $$ > \"$0\"; exec sleep 30' " + quoted + " & while [ ! -s " +
+              quoted + " ]; do sleep 0.01; done; echo bye >&2; exit 2");
+    ASSERT_TRUE(child);
+    EXPECT_EQ(end_of(*child), (ExitRecord{2, false}));
+    EXPECT_EQ(child->log()->last_lines(1), std::vector<std::string>{"bye"});
+    std::ifstream in(pid_file);
+    pid_t straggler = 0;
+    in >> straggler;
+    ASSERT_GT(straggler, 0);
+    EXPECT_TRUE(testing::process_alive(straggler));  // it still held the pipe
+    ::kill(straggler, SIGKILL);
 }
 
 TEST_F(SupervisedChildTest, AMissingProgramIsAStartError) {
