@@ -170,8 +170,12 @@ TEST_F(EngineDoubleRun, AbandoningASleepingStatementDropsItsConnection) {
     boost::asio::co_spawn(
         runtime_.context(),
         [&]() -> boost::asio::awaitable<void> {
-            finished.set_value(
-                co_await runner_.run("sleepy", "SELECT sleepy; SELECT 2", recorder.sink()));
+            // Named first: g++ 12 may destroy a temporary inside a co_await expression twice.
+            std::string id = "sleepy";
+            std::string sql = "SELECT sleepy; SELECT 2";
+            QueryEventSink sink = recorder.sink();
+            auto summary = co_await runner_.run(std::move(id), std::move(sql), std::move(sink));
+            finished.set_value(std::move(summary));
         },
         [](std::exception_ptr) {});
     started.get_future().wait();

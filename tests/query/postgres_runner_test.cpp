@@ -138,8 +138,12 @@ TEST_F(PostgresRunner, AbandonEndsASleepingStatementAndTheNextRunReconnects) {
     boost::asio::co_spawn(
         runtime_.context(),
         [&]() -> boost::asio::awaitable<void> {
-            finished.set_value(co_await runner_.run(
-                "sleepy", "SELECT 1; SELECT pg_sleep(60); SELECT 3", recorder.sink()));
+            // Named first: g++ 12 may destroy a temporary inside a co_await expression twice.
+            std::string id = "sleepy";
+            std::string sql = "SELECT 1; SELECT pg_sleep(60); SELECT 3";
+            QueryEventSink sink = recorder.sink();
+            auto summary = co_await runner_.run(std::move(id), std::move(sql), std::move(sink));
+            finished.set_value(std::move(summary));
         },
         [](std::exception_ptr) {});
     started.get_future().wait();
