@@ -14,6 +14,13 @@ std::string connection_error_text(const PGconn* conn) {
 
 }  // namespace detail
 
+StatementError client_failure(std::string message, bool connection_lost) {
+    return StatementError{.severity = std::nullopt,
+                          .code = std::nullopt,
+                          .message = std::move(message),
+                          .connection_lost = connection_lost};
+}
+
 StatementError statement_error_from(const PGresult* result, const PGconn* conn) {
     const char* severity = PQresultErrorField(result, PG_DIAG_SEVERITY);
     const char* code = PQresultErrorField(result, PG_DIAG_SQLSTATE);
@@ -29,17 +36,11 @@ StatementError statement_error_from(const PGresult* result, const PGconn* conn) 
     std::string message(core::trim_white_space(text ? text : ""));
     if (message.empty())
         message = detail::connection_error_text(conn);
-    return StatementError{.severity = std::nullopt,
-                          .code = std::nullopt,
-                          .message = std::move(message),
-                          .connection_lost = PQstatus(conn) == CONNECTION_BAD};
+    return client_failure(std::move(message), PQstatus(conn) == CONNECTION_BAD);
 }
 
 StatementError statement_error_from(const PGconn* conn) {
-    return StatementError{.severity = std::nullopt,
-                          .code = std::nullopt,
-                          .message = detail::connection_error_text(conn),
-                          .connection_lost = PQstatus(conn) == CONNECTION_BAD};
+    return client_failure(detail::connection_error_text(conn), PQstatus(conn) == CONNECTION_BAD);
 }
 
 }  // namespace vorlane::query

@@ -8,6 +8,9 @@
 
 namespace vorlane::query {
 
+// A failure that we describe ourselves: never a severity or code, which only the server gives.
+StatementError client_failure(std::string message, bool connection_lost);
+
 // The StatementError for a failed result: the server's severity, code and primary message when
 // the server reported the error (connection_lost false); otherwise libpq's own description, with
 // connection_lost telling whether the connection has gone bad.

@@ -97,17 +97,11 @@ std::vector<Notice> QuerySession::take_notices() {
 namespace {
 
 StatementError connect_failure(std::string reason) {
-    return StatementError{.severity = std::nullopt,
-                          .code = std::nullopt,
-                          .message = "Could not connect to the engine: " + reason,
-                          .connection_lost = true};
+    return client_failure("Could not connect to the engine: " + reason, true);
 }
 
 StatementError connect_timed_out() {
-    return StatementError{.severity = std::nullopt,
-                          .code = std::nullopt,
-                          .message = "Timed out connecting to the engine.",
-                          .connection_lost = true};
+    return client_failure("Timed out connecting to the engine.", true);
 }
 
 }  // namespace

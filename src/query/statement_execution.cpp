@@ -13,30 +13,22 @@ namespace asio = boost::asio;
 namespace {
 
 StatementError cancelled_error() {
-    return StatementError{.severity = std::nullopt,
-                          .code = std::nullopt,
-                          .message = "The statement was abandoned.",
-                          .connection_lost = true};
+    return client_failure("The statement was abandoned.", true);
 }
 
 // The Query message carries the text as a C string: whatever followed a NUL would be cut off
 // without a word, and a shorter statement than the one written would run.
 StatementError nul_in_text() {
-    return StatementError{.severity = std::nullopt,
-                          .code = std::nullopt,
-                          .message =
-                              "Could not send the statement: it contains a NUL character, "
-                              "which the engine cannot receive.",
-                          .connection_lost = false};
+    return client_failure(
+        "Could not send the statement: it contains a NUL character, "
+        "which the engine cannot receive.",
+        false);
 }
 
 // COPY would leave the connection in a sub-protocol that this client does not speak; the
 // connection is given up rather than left hanging.
 StatementError copy_unsupported() {
-    return StatementError{.severity = std::nullopt,
-                          .code = std::nullopt,
-                          .message = "COPY statements are not supported here.",
-                          .connection_lost = true};
+    return client_failure("COPY statements are not supported here.", true);
 }
 
 std::vector<std::string> column_names(const PGresult* result) {
