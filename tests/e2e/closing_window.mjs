@@ -55,14 +55,18 @@ export async function closingWindowChecks({ driver, workbench, check, expect, wa
     }
   });
 
-  await check("text typed just before the window's close request is there at the next start", async () => {
+  await check("text typed just before the window's close request is there at the next start; a page that does not answer the close cannot keep the program", async () => {
     await startWindow(driver, workbench, waitFor);
     try {
       const saved = await driver.execute(savedTabs);
       expect(saved.includes(second), `saved tabs ${saved}`);
-      await driver.execute(
-        "setTimeout(() => window.webkit.messageHandlers.vorlane.postMessage(JSON.stringify({ kind: 'closeWindow' })), 0); return true;");
-      await waitFor("the program to end", 20000, () => ownProcesses().length === 0);
+      // A page that never answers the close: the window goes anyway, after its grace time.
+      await driver.execute(`
+        window.addEventListener("beforeunload", () => { const end = Date.now() + 30000; while (Date.now() < end) {} });
+        setTimeout(() => window.webkit.messageHandlers.vorlane.postMessage(JSON.stringify({ kind: 'closeWindow' })), 0);
+        return true;`);
+      await waitFor("the program to end", 20000, () => ownProcesses(/vorlane-workbench$/).length === 0);
+      await waitFor("every process of the run to end", 60000, () => ownProcesses().length === 0);
     } finally {
       await driver.deleteSession().catch(() => {});
     }
