@@ -2,11 +2,15 @@
 
 #include "../engine/test_support.hpp"
 #include "connection/local_engine.hpp"
+#include "connection/readiness_probe.hpp"
 #include "core/settings_store.hpp"
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
 
 #include <gtest/gtest.h>
 
@@ -18,6 +22,30 @@ namespace vorlane::connection {
 using namespace std::chrono_literals;
 
 inline const std::filesystem::path kEngineDouble = VORLANE_BIN_DIR "/vorlane-engine-double";
+
+// The wire probe, repeated (for up to 20 s) until it succeeds or fails with `expected`: however
+// slowly the double starts on a busy machine, the attempt's last error is the one the test is
+// about.
+inline boost::asio::awaitable<Result<std::string, engine::ProbeFailure>> probe_until(
+    std::string expected, std::uint16_t port, std::chrono::milliseconds connect_limit,
+    engine::Clock::time_point deadline) {
+    const auto wire = wire_readiness_probe();
+    const auto give_up = engine::Clock::now() + 20s;
+    for (;;) {
+        auto answer = co_await wire(port, connect_limit, deadline);
+        if (answer || answer.error().text == expected || engine::Clock::now() > give_up)
+            co_return answer;
+        boost::asio::steady_timer pause(co_await boost::asio::this_coro::executor, 20ms);
+        co_await pause.async_wait(boost::asio::use_awaitable);
+    }
+}
+
+inline engine::ReadinessProbe probe_until(std::string expected) {
+    return [expected](std::uint16_t port, std::chrono::milliseconds connect_limit,
+                      engine::Clock::time_point deadline) {
+        return probe_until(expected, port, connect_limit, deadline);
+    };
+}
 
 // A LocalEngine on the engine double, with a scenario file of the test's choosing and shortened
 // limits.

@@ -132,15 +132,15 @@ TEST_F(DoubleEngineTest, NotReadyInTime) {
                                   0),
               0u)
         << *status.error;
-    ASSERT_FALSE(status.log_tail.empty());
-    EXPECT_EQ(status.log_tail.front(), "waiting forever");
+    // What the tail holds at a time-out is checked in the lifecycle's own tests, where the engine's
+    // first line is known to be out before the deadline; here that would depend on speed.
 }
 
 TEST_F(DoubleEngineTest, ShowVersionWithTwoRowsIsNotReadiness) {
     limits.readiness_attempt = 600ms;
     scenario_is(R"({"statements":[{"sql":"SHOW VERSION","steps":[{"columns":["version"]},)"
                 R"({"row":["1"]},{"row":["2"]}]}]})");
-    make();
+    make(probe_until(engine::kUnexpectedShowVersion));
     const auto status = start();
     EXPECT_EQ(status.error,
               "The engine did not become ready within 0.6 seconds. Last error: SHOW "
@@ -150,7 +150,7 @@ TEST_F(DoubleEngineTest, ShowVersionWithTwoRowsIsNotReadiness) {
 TEST_F(DoubleEngineTest, AHangingShowVersionIsBoundedByTheAttemptsDeadline) {
     limits.readiness_attempt = 600ms;
     scenario_is(R"({"statements":[{"sql":"SHOW VERSION","steps":[{"hang":true}]}]})");
-    make();
+    make(probe_until("SHOW VERSION did not answer in time."));
     const auto status = start();
     EXPECT_EQ(status.error,
               "The engine did not become ready within 0.6 seconds. Last error: SHOW "
@@ -168,10 +168,12 @@ TEST_F(DoubleEngineTest, ShowVersionCellReplacesOrKeepsTheVersion) {
 }
 
 TEST_F(DoubleEngineTest, AnUnexpectedExitIsReportedAndRunsFindNoEngine) {
-    scenario_is(R"({"srv":{"crash_after_ms":300,"crash_exit_code":7}})");
+    // The engine ends when told to, never on a timer that a slow start could outlast.
+    scenario_is(R"({"statements":[{"sql":"SELECT crash","steps":[{"exit":7}]}]})");
     make();
     const auto running = start();
     ASSERT_EQ(running.state, EngineState::Running);
+    testing::run_task(runtime.executor(), engine->query_once("SELECT crash"));
     ASSERT_TRUE(testing::eventually([&] { return engine->status().state == EngineState::Failed; }));
     const auto failed = engine->status();
     EXPECT_EQ(failed.error, "The engine stopped unexpectedly (exit code 7).");
@@ -179,7 +181,7 @@ TEST_F(DoubleEngineTest, AnUnexpectedExitIsReportedAndRunsFindNoEngine) {
     EXPECT_EQ(failed.version, running.version);
     EXPECT_EQ(failed.location, running.location);
     ASSERT_FALSE(failed.log_tail.empty());
-    EXPECT_EQ(failed.log_tail.back(), "vorlane-engine-double: crashing as scripted");
+    EXPECT_EQ(failed.log_tail.back(), "vorlane-engine-double: exiting mid-statement as scripted");
     auto run = testing::run_task(runtime.executor(),
                                  engine->run("r", "SELECT 1", [](query::QueryEvent&&) {}));
     ASSERT_FALSE(run);
