@@ -5,8 +5,6 @@
 #include "support/query_event_recorder.hpp"
 #include "support/run_async.hpp"
 
-#include <boost/asio/co_spawn.hpp>
-
 #include <gtest/gtest.h>
 
 #include <future>
@@ -166,23 +164,13 @@ TEST_F(EngineDoubleRun, AbandoningASleepingStatementDropsItsConnection) {
         if (std::holds_alternative<StatementStarted>(event))
             started.set_value();
     };
-    std::promise<Result<RunSummary, core::IpcError>> finished;
-    boost::asio::co_spawn(
-        runtime_.context(),
-        [&]() -> boost::asio::awaitable<void> {
-            // Named first: g++ 12 may destroy a temporary inside a co_await expression twice.
-            std::string id = "sleepy";
-            std::string sql = "SELECT sleepy; SELECT 2";
-            QueryEventSink sink = recorder.sink();
-            auto summary = co_await runner_.run(std::move(id), std::move(sql), std::move(sink));
-            finished.set_value(std::move(summary));
-        },
-        [](std::exception_ptr) {});
+    auto finished =
+        runtime_.start(runner_.run("sleepy", "SELECT sleepy; SELECT 2", recorder.sink()));
     started.get_future().wait();
     // Abandon only once the double is asleep inside the statement.
     ASSERT_TRUE(wait_for_lines("sleepy asleep"));
     EXPECT_TRUE(runner_.abandon("sleepy"));
-    const auto summary = finished.get_future().get();
+    const auto summary = finished.get();
     ASSERT_TRUE(summary);
     EXPECT_TRUE(summary->abandoned);
     EXPECT_EQ(summary->completed, 0u);

@@ -4,8 +4,6 @@
 #include "support/query_event_recorder.hpp"
 #include "support/run_async.hpp"
 
-#include <boost/asio/co_spawn.hpp>
-
 #include <gtest/gtest.h>
 
 #include <future>
@@ -134,18 +132,8 @@ TEST_F(PostgresRunner, AbandonEndsASleepingStatementAndTheNextRunReconnects) {
         if (auto* s = std::get_if<StatementStarted>(&event); s && s->index == 1)
             started.set_value();
     };
-    std::promise<Result<RunSummary, IpcError>> finished;
-    boost::asio::co_spawn(
-        runtime_.context(),
-        [&]() -> boost::asio::awaitable<void> {
-            // Named first: g++ 12 may destroy a temporary inside a co_await expression twice.
-            std::string id = "sleepy";
-            std::string sql = "SELECT 1; SELECT pg_sleep(60); SELECT 3";
-            QueryEventSink sink = recorder.sink();
-            auto summary = co_await runner_.run(std::move(id), std::move(sql), std::move(sink));
-            finished.set_value(std::move(summary));
-        },
-        [](std::exception_ptr) {});
+    auto finished = runtime_.start(
+        runner_.run("sleepy", "SELECT 1; SELECT pg_sleep(60); SELECT 3", recorder.sink()));
     started.get_future().wait();
 
     // Meanwhile: a second run is refused without a trace, and a one-shot query has its own line.
@@ -161,7 +149,7 @@ TEST_F(PostgresRunner, AbandonEndsASleepingStatementAndTheNextRunReconnects) {
     EXPECT_FALSE(runner_.close_idle_session());
 
     EXPECT_TRUE(runner_.abandon("sleepy"));
-    const auto summary = finished.get_future().get();
+    const auto summary = finished.get();
     ASSERT_TRUE(summary);
     EXPECT_EQ(*summary, (RunSummary{.statements = 3,
                                     .completed = 1,

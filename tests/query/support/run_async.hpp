@@ -7,6 +7,7 @@
 
 #include <exception>
 #include <future>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -28,20 +29,29 @@ class TestRuntime {
 
     boost::asio::io_context& context() { return context_; }
 
+    // Starts the awaitable on the runtime; its result (or exception) arrives through the future.
+    template <typename T>
+    std::future<T> start(boost::asio::awaitable<T> work) {
+        // Our results have no default value, which co_spawn's own value passing needs.
+        auto promise = std::make_shared<std::promise<T>>();
+        auto future = promise->get_future();
+        boost::asio::co_spawn(
+            context_,
+            [promise, work = std::move(work)]() mutable -> boost::asio::awaitable<void> {
+                T result = co_await std::move(work);
+                promise->set_value(std::move(result));
+            },
+            [promise](std::exception_ptr error) {
+                if (error)
+                    promise->set_exception(error);
+            });
+        return future;
+    }
+
     // Runs the awaitable on the runtime and waits for its result on the calling thread.
     template <typename T>
     T run(boost::asio::awaitable<T> work) {
-        // Our results have no default value, which co_spawn's own value passing needs.
-        std::promise<T> promise;
-        auto future = promise.get_future();
-        boost::asio::co_spawn(
-            context_,
-            [&]() -> boost::asio::awaitable<void> { promise.set_value(co_await std::move(work)); },
-            [&](std::exception_ptr error) {
-                if (error)
-                    promise.set_exception(error);
-            });
-        return future.get();
+        return start(std::move(work)).get();
     }
 
   private:
