@@ -79,7 +79,7 @@ class DoubleEngineTest : public ::testing::Test {
         auto created = LocalEngine::create(runtime.executor(), std::move(config));
         ASSERT_TRUE(created);
         engine = std::move(*created);
-        record_statuses();
+        recorder.emplace(runtime.executor(), engine->subscribe());
     }
 
     void set_settings(const std::function<void(core::Settings&)>& change) {
@@ -88,23 +88,7 @@ class DoubleEngineTest : public ::testing::Test {
         ASSERT_TRUE(core::save_settings(*settings, next));
     }
 
-    void record_statuses() {
-        auto receiver =
-            std::make_shared<async::WatchReceiver<engine::EngineStatus>>(engine->subscribe());
-        boost::asio::co_spawn(
-            boost::asio::make_strand(runtime.executor()),
-            [this, receiver]() -> boost::asio::awaitable<void> {
-                while (co_await receiver->changed() == async::WatchEvent::changed) {
-                    std::lock_guard lock(seen_mutex);
-                    seen.push_back(receiver->current().value);
-                }
-            },
-            boost::asio::detached);
-    }
-    std::vector<engine::EngineStatus> seen_statuses() {
-        std::lock_guard lock(seen_mutex);
-        return seen;
-    }
+    std::vector<engine::EngineStatus> seen_statuses() { return recorder->seen(); }
 
     engine::EngineStatus start() { return testing::run_task(runtime.executor(), engine->start()); }
     engine::EngineStatus restart() {
@@ -118,8 +102,7 @@ class DoubleEngineTest : public ::testing::Test {
     engine::EngineLimits limits;
     std::shared_ptr<core::SettingsStore> settings;
     std::shared_ptr<LocalEngine> engine;
-    std::mutex seen_mutex;
-    std::vector<engine::EngineStatus> seen;
+    std::optional<testing::WatchRecorder<engine::EngineStatus>> recorder;
 };
 
 }  // namespace vorlane::connection

@@ -65,27 +65,10 @@ class EngineLifecycleTest : public ::testing::Test {
         auto created = EngineLifecycle::create(runtime.executor(), std::move(config));
         ASSERT_TRUE(created);
         lifecycle = std::move(*created);
-        record_statuses();
+        recorder.emplace(runtime.executor(), lifecycle->subscribe());
     }
 
-    // Collects every status the channel shows (merged ones may be skipped).
-    void record_statuses() {
-        auto receiver =
-            std::make_shared<async::WatchReceiver<EngineStatus>>(lifecycle->subscribe());
-        boost::asio::co_spawn(
-            boost::asio::make_strand(runtime.executor()),
-            [this, receiver]() -> boost::asio::awaitable<void> {
-                while (co_await receiver->changed() == async::WatchEvent::changed) {
-                    std::lock_guard lock(seen_mutex);
-                    seen.push_back(receiver->current().value);
-                }
-            },
-            boost::asio::detached);
-    }
-    std::vector<EngineStatus> seen_statuses() {
-        std::lock_guard lock(seen_mutex);
-        return seen;
-    }
+    std::vector<EngineStatus> seen_statuses() { return recorder->seen(); }
 
     EngineStatus start() { return testing::run_task(runtime.executor(), lifecycle->start()); }
     void stop() { testing::run_task(runtime.executor(), lifecycle->stop()); }
@@ -108,8 +91,7 @@ class EngineLifecycleTest : public ::testing::Test {
     bool wait_until_spoken = false;
     std::atomic<int> idle_closes{0};
     std::unique_ptr<EngineLifecycle> lifecycle;
-    std::mutex seen_mutex;
-    std::vector<EngineStatus> seen;
+    std::optional<testing::WatchRecorder<EngineStatus>> recorder;
 };
 
 constexpr const char* kServes = "touch \"$DIR/port-$5\"\nexec sleep 30\n";

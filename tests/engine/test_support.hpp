@@ -1,9 +1,11 @@
 #pragma once
 
 #include "async/runtime.hpp"
+#include "async/watch.hpp"
 
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/asio/use_future.hpp>
 
@@ -15,9 +17,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace vorlane::testing {
 
@@ -66,6 +71,37 @@ inline void run_task(const boost::asio::any_io_executor& executor,
                           boost::asio::use_future)
         .get();
 }
+
+// Collects every value a watch shows from now on (values merged between two looks are skipped).
+// The collected values live apart from the recorder, so a late publication never writes into a
+// finished test.
+template <typename T>
+class WatchRecorder {
+  public:
+    WatchRecorder(const boost::asio::any_io_executor& executor, async::WatchReceiver<T> receiver) {
+        boost::asio::co_spawn(boost::asio::make_strand(executor),
+                              record(std::move(receiver), state_), boost::asio::detached);
+    }
+    std::vector<T> seen() const {
+        std::lock_guard lock(state_->mutex);
+        return state_->values;
+    }
+
+  private:
+    struct State {
+        std::mutex mutex;
+        std::vector<T> values;
+    };
+    static boost::asio::awaitable<void> record(async::WatchReceiver<T> receiver,
+                                               std::shared_ptr<State> state) {
+        while (co_await receiver.changed() == async::WatchEvent::changed) {
+            auto value = receiver.current().value;
+            std::lock_guard lock(state->mutex);
+            state->values.push_back(std::move(value));
+        }
+    }
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+};
 
 // Polls `condition` until it holds or `limit` passes; returns whether it held.
 inline bool eventually(const std::function<bool()>& condition,
