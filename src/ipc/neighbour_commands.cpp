@@ -92,13 +92,14 @@ Task<CommandOutcome> agent_config_save(CommandCall& call) {
     auto inference = call.args.record("inference");
     if (!inference)
         co_return fail(inference.error());
-    auto api_key = call.args.optional_text("apiKey");
-    if (!api_key)
-        co_return fail(api_key.error());
+    // Checked before `apiKey` is read: the first argument that fails is the one reported.
     if (!(*inference)->is_object())
         co_return fail(
             call.args.invalid("inference", "invalid type: " + describe_json_value(**inference) +
                                                ", expected struct InferenceSettings"));
+    auto api_key = call.args.optional_text("apiKey");
+    if (!api_key)
+        co_return fail(api_key.error());
     co_return outcome_of(co_await call.state->neighbours->agent_config_save(**inference, *api_key));
 }
 

@@ -134,7 +134,19 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentCase{"explorer_services",
                      {{"provider", nullptr}},
                      "reject \"invalid args `provider` for command `explorer_services`: invalid "
-                     "type: null, expected a string\""}));
+                     "type: null, expected a string\""},
+        // The first argument in table order that fails is the one reported.
+        ArgumentCase{"agent_config_save",
+                     {{"inference", "gemini"}, {"apiKey", 5}},
+                     "reject \"invalid args `inference` for command `agent_config_save`: invalid "
+                     "type: string \\\"gemini\\\", expected struct InferenceSettings\""}));
+
+TEST(FakeShell, AReplyThatNeverComesEndsTheWaitInsteadOfHanging) {
+    testing::PageLog log;
+    log.add("channel 1 {}");
+    EXPECT_EQ(log.wait_for_reply(std::chrono::seconds(1)),
+              (std::vector<std::string>{"channel 1 {}", "no reply"}));
+}
 
 TEST(Arguments, ChannelReferencesMayCarryAPlusSign) {
     nlohmann::json payload = {{"onEvent", "__CHANNEL__:+42"}};

@@ -3,6 +3,7 @@
 // Fakes of the shell and the backend services for command tests. Tasks run on a runtime of their
 // own, so inline commands can be told apart from tasks.
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -28,16 +29,20 @@ struct PageLog {
         messages.push_back(std::move(message));
         changed.notify_all();
     }
-    // Waits until a reply has arrived and returns every message.
-    std::vector<std::string> wait_for_reply() {
+    // Waits until a reply has arrived and returns every message. A reply that never comes ends
+    // the wait after `limit` with a last message saying so, so the test fails instead of hanging.
+    std::vector<std::string> wait_for_reply(std::chrono::seconds limit = std::chrono::seconds(60)) {
         std::unique_lock lock(mutex);
-        changed.wait(lock, [&] {
+        const bool replied = changed.wait_for(lock, limit, [&] {
             for (const auto& m : messages)
                 if (m.starts_with("resolve ") || m.starts_with("reject "))
                     return true;
             return false;
         });
-        return messages;
+        auto seen = messages;
+        if (!replied)
+            seen.push_back("no reply");
+        return seen;
     }
 };
 
