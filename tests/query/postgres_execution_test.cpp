@@ -170,10 +170,8 @@ TEST_F(PostgresExecution, ATerminatedBackendShowsAsClosedAndLosesItsConnection) 
     EventRecorder recorder;
     ASSERT_TRUE(execute(session, "SELECT 1 AS a", recorder));
     EXPECT_FALSE(session.is_closed());
-    // The time-out makes the server wait until the backend has gone.
-    EXPECT_EQ(server_->query_value("SELECT count(pg_terminate_backend(pid, 30000)) FROM "
-                                   "pg_stat_activity WHERE application_name = 'vorlane-workbench'"),
-              "1");
+    ASSERT_TRUE(terminate_backend(server_->query_value(
+        "SELECT pid FROM pg_stat_activity WHERE application_name = 'vorlane-workbench'")));
     // The server says why before it closes; both are read without a statement being sent.
     EXPECT_TRUE(session.is_closed());
     EventRecorder after;

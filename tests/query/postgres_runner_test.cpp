@@ -203,10 +203,9 @@ TEST_F(PostgresRunner, RefusalsLostConnectionsAndEmptyTexts) {
         EXPECT_TRUE(recorder.events().empty());
     }
     {
-        // The kept connection was closed between runs: replaced without an error. (The time-out
-        // makes the server wait until the backend has gone.)
+        // The kept connection was closed between runs: replaced without an error.
         const std::string pid = backend_pid();
-        EXPECT_EQ(server_->query_value("SELECT pg_terminate_backend(" + pid + ", 30000)"), "t");
+        ASSERT_TRUE(terminate_backend(pid));
         EXPECT_NE(backend_pid(), pid);
     }
     {
