@@ -27,11 +27,6 @@ bool has_app_extension(const fs::path& name) {
     return text.substr(dot + 1) == "app";
 }
 
-bool is_file(const fs::path& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
-}
-
 // mkdir -p with 0700 for every folder made here.
 int make_folders(const fs::path& folder) {
     fs::path partial;

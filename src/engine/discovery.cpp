@@ -15,12 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Readable metadata (links followed) that is not a folder. Errors only mean "no file".
-bool is_file(const fs::path& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
-}
-
 // What PATH may offer: a regular file this user may execute.
 bool is_executable_file(const fs::path& path) {
     struct stat info {};
@@ -54,6 +48,11 @@ std::string_view source_text(EngineLocationSource source) {
 }
 
 }  // namespace
+
+bool is_file(const fs::path& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
 
 DiscoveryEnvironment DiscoveryEnvironment::from_process() {
     DiscoveryEnvironment environment;

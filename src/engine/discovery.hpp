@@ -43,6 +43,10 @@ struct DiscoveryEnvironment {
 // The engine's program name on this platform.
 inline constexpr const char* kEngineProgramName = "vorlane";
 
+// Whether the path counts as a file: its metadata (links followed) can be read and it is no folder.
+// An error while reading the metadata only means "no file".
+bool is_file(const std::filesystem::path& path);
+
 // The status text of a location: the source's text, or its variable-note form.
 std::string location_source_text(const EngineLocation& location);
 

@@ -173,7 +173,7 @@ TEST_F(DoubleEngineTest, AnUnexpectedExitIsReportedAndRunsFindNoEngine) {
     make();
     const auto running = start();
     ASSERT_EQ(running.state, EngineState::Running);
-    testing::run_task(runtime.executor(), engine->query_once("SELECT crash"));
+    EXPECT_FALSE(testing::run_task(runtime.executor(), engine->query_once("SELECT crash")));
     ASSERT_TRUE(testing::eventually([&] { return engine->status().state == EngineState::Failed; }));
     const auto failed = engine->status();
     EXPECT_EQ(failed.error, "The engine stopped unexpectedly (exit code 7).");

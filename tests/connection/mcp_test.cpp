@@ -94,7 +94,7 @@ TEST_F(McpTest, AfterAnUnexpectedExitTheEngineInfoStillServes) {
     scenario_is(R"({"statements":[{"sql":"SELECT crash","steps":[{"exit":1}]}]})");
     make();
     ASSERT_EQ(start().state, engine::EngineState::Running);
-    testing::run_task(runtime.executor(), engine->query_once("SELECT crash"));
+    EXPECT_FALSE(testing::run_task(runtime.executor(), engine->query_once("SELECT crash")));
     ASSERT_TRUE(
         testing::eventually([&] { return engine->status().state == engine::EngineState::Failed; }));
     auto process =
