@@ -169,9 +169,13 @@ class FakeHistory final : public HistoryAccess {
   public:
     std::mutex mutex;
     std::vector<HistoryRecord> records;
+    // When set, each entry is also noted there as "history <outcome>", among the page's messages.
+    std::shared_ptr<PageLog> timeline;
     void append(const HistoryRecord& record) override {
         std::lock_guard lock(mutex);
         records.push_back(record);
+        if (timeline)
+            timeline->add("history " + record.outcome);
     }
 };
 
@@ -255,8 +259,8 @@ struct FakeShell {
     ~FakeShell() { runtime.shutdown(); }
 
     // Calls `command` with `payload` and returns every message the page got, the reply last.
-    std::vector<std::string> call(const std::string& command, nlohmann::json payload) {
-        auto log = std::make_shared<PageLog>();
+    std::vector<std::string> call(const std::string& command, nlohmann::json payload,
+                                  std::shared_ptr<PageLog> log = std::make_shared<PageLog>()) {
         Invocation invocation{command, std::move(payload), std::make_shared<RecordingReply>(log),
                               std::make_shared<RecordingChannels>(log)};
         if (!dispatcher->invoke(std::move(invocation)))

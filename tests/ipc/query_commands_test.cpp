@@ -85,6 +85,25 @@ TEST(QueryRun, AnAbandonedRunRecordsTheOpenStatementAsAbandoned) {
     EXPECT_EQ(records[1].error, std::nullopt);
 }
 
+TEST(QueryRun, HistoryEntriesComeBeforeTheirEndMessageAndAbandonedOnesBeforeTheReply) {
+    FakeShell shell;
+    auto timeline = std::make_shared<testing::PageLog>();
+    shell.history->timeline = timeline;
+    shell.engine->events = {StatementStarted{0, 2, "a"}, StatementFinished{0, 1, 5},
+                            StatementStarted{1, 2, "b"}};
+    shell.engine->outcome = RunSummary{2, 1, false, true, 8};
+    auto messages = shell.call("query_run", kRunArgs, timeline);
+    std::vector<std::string> kinds;
+    for (const auto& message : messages)
+        kinds.push_back(message.starts_with("channel 9 ")
+                            ? nlohmann::json::parse(message.substr(10))["event"].get<std::string>()
+                            : message.substr(0, message.find(' ')));
+    EXPECT_EQ(kinds, (std::vector<std::string>{"statementStarted", "history", "statementFinished",
+                                               "statementStarted", "history", "resolve"}));
+    EXPECT_EQ(messages[1], "history ok");
+    EXPECT_EQ(messages[4], "history abandoned");
+}
+
 TEST(QueryRun, AnEndWithoutAStartWritesNoHistoryButStillReachesThePage) {
     FakeShell shell;
     shell.engine->events = {StatementFinished{4, 1, 1}};
