@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <fstream>
@@ -94,7 +97,7 @@ TEST(SaveTextFile, DialogOutcomes) {
     }
 }
 
-TEST(SaveTextFile, AFailedWriteNamesThePathAndKeepsTheOldFile) {
+TEST(SaveTextFile, AFailedWriteNamesThePath) {
     FakeShell shell;
     TempFolder folder;
     const auto missing = folder.path() / "missing" / "out.csv";
@@ -102,6 +105,46 @@ TEST(SaveTextFile, AFailedWriteNamesThePathAndKeepsTheOldFile) {
     EXPECT_EQ(shell.reply("save_text_file", save_args("a", "csv", "x")),
               R"(reject {"kind":"internal","message":"Could not save )" + missing.string() +
                   R"x(: No such file or directory (os error 2)"})x");
+}
+
+// Lets no file of this process grow past `bytes` while it lives (writes beyond fail with EFBIG).
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        previous_signal_ = std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &previous_);
+        rlimit lowered = previous_;
+        lowered.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &lowered);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &previous_);
+        std::signal(SIGXFSZ, previous_signal_);
+    }
+
+  private:
+    rlimit previous_{};
+    void (*previous_signal_)(int) = nullptr;
+};
+
+TEST(SaveTextFile, AWriteThatFailsHalfwayLeavesTheOldFileAsItWas) {
+    FakeShell shell;
+    TempFolder folder;
+    const auto target = folder.path() / "out.csv";
+    {
+        std::ofstream old(target);
+        old << "old";
+    }
+    shell.save_dialog->answer = platform::SavePath{target.string()};
+    std::string reply;
+    {
+        FileSizeLimit limit(4);
+        reply = shell.reply("save_text_file", save_args("a", "csv", "new contents, cut short"));
+    }
+    EXPECT_EQ(reply, R"(reject {"kind":"internal","message":"Could not save )" + target.string() +
+                         R"x(: File too large (os error 27)"})x");
+    EXPECT_EQ(read_file(target), "old");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
 }
 
 TEST(SaveTextFile, AFailedWriteToAPathThatIsNotUtf8IsStillExplained) {
