@@ -79,6 +79,9 @@ class StartUp : public ::testing::Test {
         // No engine can be found: the launch ends in a failed status without starting anything.
         ::unsetenv("VORLANE_BIN");
         ::setenv("PATH", (folder.path() / "empty-path").c_str(), 1);
+        // No Secret Service answers, whatever the desktop the tests run in: keys live in memory.
+        ::setenv("DBUS_SESSION_BUS_ADDRESS",
+                 ("unix:path=" + (folder.path() / "no-bus").string()).c_str(), 1);
         inputs.identifier = "io.vorlane.workbench";
         inputs.executor = runtime.executor();
         inputs.publish_status = [this](const std::string& status) {
@@ -93,6 +96,10 @@ class StartUp : public ::testing::Test {
         // The watcher publishes into this fixture: no task may outlive it.
         runtime.shutdown();
         ::setenv("PATH", saved_path.c_str(), 1);
+        if (saved_bus)
+            ::setenv("DBUS_SESSION_BUS_ADDRESS", saved_bus->c_str(), 1);
+        else
+            ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
     }
 
     Result<fs::path, FolderError> folder_for(const std::string& kind, const std::string& id) {
@@ -104,6 +111,10 @@ class StartUp : public ::testing::Test {
 
     TempFolder folder;
     std::string saved_path = ::getenv("PATH") ? ::getenv("PATH") : "";
+    std::optional<std::string> saved_bus =
+        ::getenv("DBUS_SESSION_BUS_ADDRESS")
+            ? std::optional<std::string>(::getenv("DBUS_SESSION_BUS_ADDRESS"))
+            : std::nullopt;
     async::Runtime runtime{2, 2};
     SetupInputs inputs;
     std::string failing_folder;
