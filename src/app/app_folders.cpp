@@ -1,40 +1,42 @@
 #include "app/app_folders.hpp"
 
-#include <glib.h>
-
 #include <system_error>
+
+#include "platform/folders.hpp"
 
 namespace vorlane::app {
 namespace {
 
-// GLib applies the XDG rules: the variable when it holds an absolute path, else the default
-// below the home folder.
-Result<std::filesystem::path, FolderError> below(const char* base, const char* what,
-                                                 const std::string& identifier) {
-    if (base == nullptr || base[0] != '/')
-        return fail(FolderError("Could not resolve the ") + what + " folder.");
-    return std::filesystem::path(base) / identifier;
+// One of the per-user folders by the XDG rules (an unset, empty or relative variable gives the
+// default under the home folder), named by `identifier`.
+Result<std::filesystem::path, FolderError> resolve(
+    std::filesystem::path platform::AppFolders::*which, const char* what,
+    const std::string& identifier) {
+    auto folders = platform::resolve_app_folders(&platform::process_environment);
+    if (!folders)
+        return fail(FolderError("Could not resolve the ") + what + " folder: " + folders.error());
+    return ((*folders).*which).parent_path() / identifier;
 }
 
 }  // namespace
 
 Result<std::filesystem::path, FolderError> config_folder(const std::string& identifier) {
-    return below(g_get_user_config_dir(), "configuration", identifier);
+    return resolve(&platform::AppFolders::config, "configuration", identifier);
 }
 
 Result<std::filesystem::path, FolderError> data_folder(const std::string& identifier) {
-    return below(g_get_user_data_dir(), "data", identifier);
+    return resolve(&platform::AppFolders::data, "data", identifier);
 }
 
 Result<std::filesystem::path, FolderError> cache_folder(const std::string& identifier) {
-    return below(g_get_user_cache_dir(), "cache", identifier);
+    return resolve(&platform::AppFolders::cache, "cache", identifier);
 }
 
 std::optional<std::filesystem::path> home_folder() {
-    const char* home = g_get_home_dir();
-    if (home == nullptr || home[0] != '/')
+    auto home = platform::home_folder(&platform::process_environment);
+    if (!home)
         return std::nullopt;
-    return std::filesystem::path(home);
+    return *home;
 }
 
 std::optional<std::filesystem::path> executable_path() {

@@ -19,7 +19,8 @@ struct AppFolders {
 // Which folder failed to resolve, as the shell reports it.
 using FolderError = std::string;
 
-// $XDG_CONFIG_HOME/<identifier> (else ~/.config/<identifier>).
+// $XDG_CONFIG_HOME/<identifier> (else ~/.config/<identifier>). A variable that is unset, empty
+// or not an absolute path is ignored; fails only when no home folder can be found.
 Result<std::filesystem::path, FolderError> config_folder(const std::string& identifier);
 // $XDG_DATA_HOME/<identifier> (else ~/.local/share/<identifier>); also the local data folder.
 Result<std::filesystem::path, FolderError> data_folder(const std::string& identifier);

@@ -6,12 +6,15 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <sstream>
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/use_future.hpp>
 #include <nlohmann/json.hpp>
 
+#include "app/app_folders.hpp"
 #include "app/context_thread.hpp"
 #include "app/service_adapters.hpp"
 #include "app/setup_app.hpp"
@@ -42,6 +45,34 @@ std::vector<std::string> read_lines(const fs::path& path) {
     for (std::string line; std::getline(in, line);)
         lines.push_back(line);
     return lines;
+}
+
+TEST(StartUpFolders, RelativeXdgVariablesAreIgnoredForTheDefaultsUnderHome) {
+    const std::map<std::string, const char*> values = {{"HOME", "/home/ana"},
+                                                       {"XDG_CONFIG_HOME", "relative/config"},
+                                                       {"XDG_DATA_HOME", "/absolute/data"},
+                                                       {"XDG_CACHE_HOME", ""}};
+    std::map<std::string, std::optional<std::string>> saved;
+    for (const auto& [name, value] : values) {
+        const char* before = ::getenv(name.c_str());
+        saved[name] = before ? std::optional<std::string>(before) : std::nullopt;
+        ::setenv(name.c_str(), value, 1);
+    }
+    auto config = config_folder("io.example.app");
+    auto data = data_folder("io.example.app");
+    auto cache = cache_folder("io.example.app");
+    for (const auto& [name, value] : saved) {
+        if (value)
+            ::setenv(name.c_str(), value->c_str(), 1);
+        else
+            ::unsetenv(name.c_str());
+    }
+    ASSERT_TRUE(config) << config.error();
+    EXPECT_EQ(*config, "/home/ana/.config/io.example.app");
+    ASSERT_TRUE(data) << data.error();
+    EXPECT_EQ(*data, "/absolute/data/io.example.app");
+    ASSERT_TRUE(cache) << cache.error();
+    EXPECT_EQ(*cache, "/home/ana/.cache/io.example.app");
 }
 
 TEST(ContextThread, BuildsOnAThreadWithAnEightMebibyteStack) {
