@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
+#include <optional>
 #include <set>
 
 #include "platform/webview/app_config.hpp"
@@ -11,6 +13,7 @@
 #include "platform/webview/bridge_messages.hpp"
 #include "platform/webview/content_policy.hpp"
 #include "platform/webview/page_outbox.hpp"
+#include "platform/webview/webview_folders.hpp"
 #include "platform/webview/window_icon.hpp"
 
 namespace vorlane::platform {
@@ -34,6 +37,19 @@ TEST(AppConfig, TheBuiltInConfigurationDescribesTheMainWindow) {
         addresses.insert(config->help_links.at(link));
     }
     EXPECT_EQ(addresses.size(), 3u);
+}
+
+TEST(WebviewFolders, TheViewsStorageFollowsTheXdgRulesOfTheRestOfTheProgram) {
+    const std::map<std::string, std::string> values = {
+        {"HOME", "/home/ana"}, {"XDG_DATA_HOME", "relative/data"}, {"XDG_CACHE_HOME", "/c"}};
+    auto env = [&](std::string_view name) -> std::optional<std::string> {
+        auto it = values.find(std::string(name));
+        return it == values.end() ? std::nullopt : std::optional<std::string>(it->second);
+    };
+    auto folders = webview_folders("io.example.app", env);
+    ASSERT_TRUE(folders) << folders.error();
+    EXPECT_EQ(folders->data, "/home/ana/.local/share/io.example.app/webview");
+    EXPECT_EQ(folders->cache, "/c/io.example.app/webview");
 }
 
 TEST(WindowIcon, TheBuiltInIconIsASquarePng) {

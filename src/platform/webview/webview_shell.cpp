@@ -8,6 +8,7 @@
 #include "platform/webview/asset_server.hpp"
 #include "platform/webview/bridge_messages.hpp"
 #include "platform/webview/page_outbox.hpp"
+#include "platform/webview/webview_folders.hpp"
 #include "platform/webview/window_icon.hpp"
 
 namespace vorlane::platform {
@@ -323,11 +324,12 @@ Result<std::unique_ptr<WebviewShell>, std::string> WebviewShell::create(AppConte
     auto impl = std::make_unique<Impl>(std::move(context), handler, options);
     const auto& config = impl->context.config;
 
-    const std::string storage = std::string(g_get_user_data_dir()) + "/" + config.identifier;
-    const std::string cache = std::string(g_get_user_cache_dir()) + "/" + config.identifier;
-    WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
-        "base-data-directory", (storage + "/webview").c_str(), "base-cache-directory",
-        (cache + "/webview").c_str(), nullptr);
+    auto folders = webview_folders(config.identifier, &process_environment);
+    if (!folders)
+        return fail(folders.error());
+    WebKitWebsiteDataManager* data =
+        webkit_website_data_manager_new("base-data-directory", folders->data.c_str(),
+                                        "base-cache-directory", folders->cache.c_str(), nullptr);
     impl->web_context = webkit_web_context_new_with_website_data_manager(data);
     g_object_unref(data);
     if (impl->web_context == nullptr)
