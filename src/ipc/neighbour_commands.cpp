@@ -2,6 +2,7 @@
 // read their arguments and pass them on.
 #include <nlohmann/json.hpp>
 
+#include "core/settings.hpp"
 #include "ipc/commands.hpp"
 
 namespace vorlane::ipc {
@@ -92,11 +93,10 @@ Task<CommandOutcome> agent_config_save(CommandCall& call) {
     auto inference = call.args.record("inference");
     if (!inference)
         co_return fail(inference.error());
-    // Checked before `apiKey` is read: the first argument that fails is the one reported.
-    if (!(*inference)->is_object())
-        co_return fail(
-            call.args.invalid("inference", "invalid type: " + describe_json_value(**inference) +
-                                               ", expected struct InferenceSettings"));
+    // Read by its own reader before `apiKey`: the first argument that fails is the one reported,
+    // in the shell's form, and an unreadable record never reaches the assistant.
+    if (auto read = core::read_inference_settings(**inference); !read)
+        co_return fail(call.args.invalid("inference", read.error().message));
     auto api_key = call.args.optional_text("apiKey");
     if (!api_key)
         co_return fail(api_key.error());

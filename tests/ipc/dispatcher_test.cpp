@@ -139,7 +139,12 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentCase{"agent_config_save",
                      {{"inference", "gemini"}, {"apiKey", 5}},
                      "reject \"invalid args `inference` for command `agent_config_save`: invalid "
-                     "type: string \\\"gemini\\\", expected struct InferenceSettings\""}));
+                     "type: string \\\"gemini\\\", expected struct InferenceSettings\""},
+        ArgumentCase{"agent_config_save",
+                     {{"inference", {{"kind", "Gemini"}}}},
+                     "reject \"invalid args `inference` for command `agent_config_save`: unknown "
+                     "variant `Gemini`, expected one of `gemini`, `anthropic`, "
+                     "`openai_compatible`, `github_copilot`\""}));
 
 TEST(FakeShell, AReplyThatNeverComesEndsTheWaitInsteadOfHanging) {
     testing::PageLog log;
