@@ -5,9 +5,20 @@
 #include <nlohmann/json.hpp>
 
 #include <condition_variable>
+#include <filesystem>
+#include <fstream>
 
 namespace vorlane::connection {
 namespace {
+
+// The application log's records, one JSON object a line.
+std::vector<nlohmann::json> read_log_records(const std::filesystem::path& file) {
+    std::vector<nlohmann::json> records;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);)
+        records.push_back(nlohmann::json::parse(line));
+    return records;
+}
 
 class StatusWatcherTest : public DoubleEngineTest {
   protected:
@@ -27,13 +38,7 @@ class StatusWatcherTest : public DoubleEngineTest {
         std::lock_guard lock(events_mutex);
         return events;
     }
-    std::vector<nlohmann::json> log_records() {
-        std::vector<nlohmann::json> records;
-        std::ifstream in(dir / "app.log");
-        for (std::string line; std::getline(in, line);)
-            records.push_back(nlohmann::json::parse(line));
-        return records;
-    }
+    std::vector<nlohmann::json> log_records() { return read_log_records(dir / "app.log"); }
     std::shared_ptr<core::AppLog> log;
     std::mutex events_mutex;
     std::vector<nlohmann::json> events;
@@ -141,13 +146,7 @@ class StatusWatcherUnitTest : public ::testing::Test {
         }
         wake.notify_all();
     }
-    std::vector<nlohmann::json> log_records() {
-        std::vector<nlohmann::json> records;
-        std::ifstream in(dir / "app.log");
-        for (std::string line; std::getline(in, line);)
-            records.push_back(nlohmann::json::parse(line));
-        return records;
-    }
+    std::vector<nlohmann::json> log_records() { return read_log_records(dir / "app.log"); }
 
     async::Runtime runtime{2, 1};
     testing::TempDir dir;
