@@ -1,33 +1,27 @@
-import type { EngineStatus } from "../backend/types";
-import type { EditorTabsApi } from "../editor/useEditorTabs";
 import { Popover } from "../controls/Popover";
+import { shortcutLabel } from "../menu/shortcuts";
 import { HistoryIcon, PlayIcon } from "../theme/icons";
 import { iconButtonClass } from "../theme/IconButton";
 import { EditorTabStrip } from "../views/EditorTabStrip";
 import { StatementHistoryPicker } from "../views/StatementHistoryPicker";
 import { CopyCommandLineButton } from "./CopyCommandLineButton";
-
-export interface EditorToolbarProps {
-  tabs: EditorTabsApi;
-  status: EngineStatus;
-  engineRunning: boolean;
-  canRun: boolean;
-  runShortcut: string;
-  runStatement: (text: string) => void;
-  openInEditor: (text: string) => void;
-}
-
-const activeRunText = (tabs: EditorTabsApi) => tabs.active()?.runText() ?? "";
+import { runAbility, useFrameServices, useFrameStore } from "./frameContext";
 
 /** The bar above the editors: Run, the tabs, the statement history and the copy-as-CLI button. */
-export function EditorToolbar({ tabs, status, engineRunning, canRun, runShortcut, runStatement, openInEditor }: EditorToolbarProps) {
+export function EditorToolbar() {
+  const store = useFrameStore();
+  const services = useFrameServices();
+  const { tabs, status, isMac } = services;
+  const { engineRunning, canRun } = runAbility(services);
+  const runShortcut = shortcutLabel({ key: "Enter" }, isMac);
+  const activeRunText = () => tabs.active()?.runText() ?? "";
   return (
     <div className="flex h-8 shrink-0 items-center gap-2 border-b border-line bg-surface-alt px-2">
       <button
         type="button"
         disabled={!canRun}
         title={`Run the selection, or everything when nothing is selected (${runShortcut})`}
-        onClick={() => runStatement(activeRunText(tabs))}
+        onClick={() => store.runStatement(activeRunText())}
         className="inline-flex h-6 shrink-0 items-center gap-1 rounded bg-brand px-2.5 text-on-brand enabled:hover:bg-brand-dark disabled:opacity-50"
       >
         <PlayIcon />
@@ -51,17 +45,17 @@ export function EditorToolbar({ tabs, status, engineRunning, canRun, runShortcut
             canRun={canRun}
             onOpen={(text) => {
               close();
-              openInEditor(text);
+              store.openInEditor(text);
             }}
             onRun={(text) => {
               close();
-              openInEditor(text);
-              runStatement(text);
+              store.openInEditor(text);
+              store.runStatement(text);
             }}
           />
         )}
       </Popover>
-      <CopyCommandLineButton status={status} runText={() => activeRunText(tabs)} />
+      <CopyCommandLineButton status={status} runText={activeRunText} />
     </div>
   );
 }

@@ -1,8 +1,7 @@
 import type { ReactNode } from "react";
 import { ExplorerIcon, HistoryIcon, LibraryIcon, NewChatIcon, SettingsIcon, SidebarIcon, Spinner } from "../theme/icons";
 import { Wordmark } from "../theme/Wordmark";
-
-export type ViewId = "chat" | "explorer" | "library" | "activity";
+import type { ViewId } from "./frameStore";
 
 export interface SidebarProps {
   view: ViewId;

@@ -1,7 +1,9 @@
 import type { LinkTarget } from "../backend/types";
 import type { CommandId } from "../menu/applicationMenus";
 import type { ThemeChoice } from "../theme/themeChoice";
-import type { ViewId } from "./Sidebar";
+import type { FrameStore, ViewId } from "./frameStore";
+
+export type EditCommand = "undo" | "redo" | "cut" | "copy" | "selectAll";
 
 /** What the frame can do; `runFrameCommand` maps each menu command onto these. */
 export interface FrameActions {
@@ -9,7 +11,7 @@ export interface FrameActions {
   openSettings(section: "engine" | "model"): void;
   requestRestart(): void;
   closeWindow(): void;
-  edit(command: "undo" | "redo" | "cut" | "copy" | "selectAll"): void;
+  edit(command: EditCommand): void;
   showView(view: ViewId): void;
   goToResource(): void;
   refreshExplorer(): void;
@@ -62,8 +64,32 @@ export function runFrameCommand(id: CommandId, a: FrameActions): void {
   }
 }
 
+/** The frame's actions: the store's commands, and the theme, which lives outside it. */
+export function frameActions(store: FrameStore, chooseTheme: (choice: ThemeChoice) => void): FrameActions {
+  return {
+    newChat: store.newChat,
+    openSettings: store.openSettings,
+    requestRestart: store.requestRestart,
+    closeWindow: store.closeWindow,
+    edit: store.edit,
+    showView: store.showView,
+    goToResource: store.goToResource,
+    refreshExplorer: store.refreshExplorer,
+    toggleSidebar: store.toggleSidebar,
+    chooseTheme,
+    run: store.runActiveEditor,
+    runSelection: store.runSelection,
+    newTab: store.newTab,
+    addProvider: store.addProvider,
+    checkUpdates: store.checkUpdates,
+    openLink: store.openLink,
+    revealLog: store.revealLog,
+    openAbout: store.openAbout,
+  };
+}
+
 /** The web view's own editing action on the focused element and the current selection. */
-export function pageEditCommand(command: "undo" | "redo" | "cut" | "copy" | "selectAll"): void {
+export function pageEditCommand(command: EditCommand): void {
   try {
     document.execCommand(command);
   } catch {

@@ -1,0 +1,22 @@
+import { AboutDialog } from "../views/AboutDialog";
+import { AssistantSettings } from "../views/AssistantSettings";
+import { SettingsDialog } from "../views/SettingsDialog";
+import { useFrameServices, useFrameState, useFrameStore } from "./frameContext";
+
+/** The about and settings dialogs, each mounted only while open. */
+export function FrameDialogs() {
+  const store = useFrameStore();
+  const { status, chat } = useFrameServices();
+  const aboutOpen = useFrameState((s) => s.aboutOpen);
+  const section = useFrameState((s) => s.settingsSection);
+  return (
+    <>
+      {aboutOpen ? <AboutDialog status={status} onClose={store.closeAbout} /> : null}
+      {section !== null ? (
+        <SettingsDialog status={status} section={section} onClose={store.closeSettings}>
+          {chat.config !== null ? <AssistantSettings config={chat.config} onChanged={store.assistantConfigChanged} /> : null}
+        </SettingsDialog>
+      ) : null}
+    </>
+  );
+}

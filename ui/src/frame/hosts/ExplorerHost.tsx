@@ -1,0 +1,45 @@
+import { Splitter } from "../../controls/Splitter";
+import { shortcutLabel } from "../../menu/shortcuts";
+import { ExplorerPanel } from "../../views/ExplorerPanel";
+import { ResultsPanel } from "../../views/ResultsPanel";
+import { EditorArea } from "../EditorArea";
+import { EditorToolbar } from "../EditorToolbar";
+import { runAbility, useFrameServices, useFrameState, useFrameStore, useRefreshToken } from "../frameContext";
+
+/** The explorer view: the explorer pane, then the editor toolbar, the editors and the results. */
+export function ExplorerHost() {
+  const store = useFrameStore();
+  const services = useFrameServices();
+  const { engineRunning, canRun } = runAbility(services);
+  const explorerWidth = useFrameState((s) => s.explorerWidth);
+  const editorHeight = useFrameState((s) => s.editorHeight);
+  const resultsOverride = useFrameState((s) => s.resultsOverride);
+  const refreshToken = useRefreshToken("explorer");
+
+  return (
+    <div className="flex h-full min-h-0">
+      <div className="h-full shrink-0 overflow-hidden" style={{ width: explorerWidth }}>
+        <ExplorerPanel
+          ref={services.explorer}
+          engineRunning={engineRunning}
+          canRun={canRun}
+          refreshToken={refreshToken}
+          jumpShortcut={shortcutLabel({ key: "p" }, services.isMac)}
+          onInsert={store.insert}
+          onOpenStatement={store.openStatement}
+          onRunStatement={store.runFromExplorer}
+          onCatalog={store.reportCatalog}
+        />
+      </div>
+      <Splitter orientation="vertical" label="Resize explorer" onResize={store.resizeExplorer} />
+      <div className="flex min-w-0 flex-1 flex-col">
+        <EditorToolbar />
+        <EditorArea height={editorHeight} />
+        <Splitter orientation="horizontal" label="Resize editor" onResize={store.resizeEditor} />
+        <div className="min-h-0 flex-1">
+          <ResultsPanel run={resultsOverride ?? services.statementRun.state} onStopWaiting={services.statementRun.stopWaiting} />
+        </div>
+      </div>
+    </div>
+  );
+}
