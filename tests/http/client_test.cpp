@@ -1,0 +1,326 @@
+// The HTTP client against the HTTPS file double: answers, caps, redirects, schemes, time-outs,
+// cancellation, proxies and connection reuse.
+#include "http/client.hpp"
+
+#include "../async/run_on.hpp"
+#include "../core/temp_folder.hpp"
+#include "async/race.hpp"
+#include "https_file_server.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace vorlane::http {
+namespace {
+
+using doubles::HttpsFileServer;
+using doubles::PlainListener;
+using doubles::Reply;
+using namespace std::chrono_literals;
+
+class HttpClientTest : public ::testing::Test {
+  protected:
+    HttpClientTest() : runtime_(2, 2), server_(folder_.path()) {}
+
+    ClientOptions options() const {
+        ClientOptions made;
+        made.user_agent = "client-test/1";
+        made.total_timeout = 30s;
+        made.connect_timeout = 10s;
+        made.extra_ca_file = server_.ca_file();
+        return made;
+    }
+
+    Client client(ClientOptions made) {
+        auto built = Client::create(std::move(made), runtime_.blocking_executor());
+        EXPECT_TRUE(built.has_value());
+        return *built;
+    }
+
+    Result<Response, TransferError> send(const Client& with, Request request) {
+        return async::testing::run_on(runtime_, with.send(std::move(request)));
+    }
+
+    Result<Response, TransferError> get(const std::string& path, std::uint64_t cap = 1 << 20) {
+        return send(client(options()), Request::get(server_.base_url() + path, cap));
+    }
+
+    testing::TempFolder folder_;
+    async::Runtime runtime_;
+    HttpsFileServer server_;
+};
+
+TEST_F(HttpClientTest, AnswersWithStatusTypeAndBodyAndSendsOnlyTheUserAgent) {
+    server_.serve("/a.json", Reply::ok("{\"x\":1}", "application/json; charset=utf-8"));
+    auto answer = get("/a.json");
+    ASSERT_TRUE(answer.has_value()) << answer.error().detail;
+    EXPECT_EQ(answer->status, 200);
+    EXPECT_EQ(answer->content_type, "application/json; charset=utf-8");
+    EXPECT_EQ(answer->body, "{\"x\":1}");
+    const auto requests = server_.requests();
+    ASSERT_EQ(requests.size(), 1U);
+    EXPECT_EQ(requests[0].method, "GET");
+    EXPECT_EQ(requests[0].header("user-agent"), "client-test/1");
+    EXPECT_EQ(requests[0].header("accept-encoding"), std::nullopt);
+}
+
+TEST_F(HttpClientTest, ErrorStatusesAreAnswersWhoseBodyIsReadOnlyWhenAsked) {
+    server_.serve("/gone", Reply::with_status(404, "no such file"));
+    server_.serve("/empty", Reply::with_status(204));
+    auto read = get("/gone");
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->status, 404);
+    EXPECT_EQ(read->body, "no such file");
+
+    auto request = Request::get(server_.base_url() + "/gone", 100);
+    request.read_error_bodies = false;
+    auto skipped = send(client(options()), request);
+    ASSERT_TRUE(skipped.has_value());
+    EXPECT_EQ(skipped->status, 404);
+    EXPECT_FALSE(skipped->body_read);
+    EXPECT_EQ(skipped->body, "");
+
+    auto empty = get("/empty");
+    ASSERT_TRUE(empty.has_value());
+    EXPECT_EQ(empty->status, 204);
+    EXPECT_EQ(empty->body, "");
+}
+
+TEST_F(HttpClientTest, BodyCapHoldsOnTheDeclaredLengthAndOnTheBytesReceived) {
+    const std::string ten(10, 'x');
+    server_.serve("/exact", Reply::ok(ten));
+    server_.serve("/exact-chunked", [&] {
+        Reply r = Reply::ok(ten);
+        r.chunked = true;
+        return r;
+    }());
+    server_.serve("/long-chunked", [&] {
+        Reply r = Reply::ok(ten + "y");
+        r.chunked = true;
+        return r;
+    }());
+    // Declares one byte too many and then sends nothing: a client that waited for the body
+    // would run into its time-out instead.
+    server_.serve("/declared", [&] {
+        Reply r = Reply::ok("");
+        r.declared_length = 11;
+        r.stall_after_body = true;
+        return r;
+    }());
+
+    EXPECT_EQ(get("/exact", 10)->body, ten);
+    EXPECT_EQ(get("/exact-chunked", 10)->body, ten);
+    auto long_chunked = get("/long-chunked", 10);
+    ASSERT_FALSE(long_chunked.has_value());
+    EXPECT_EQ(long_chunked.error().kind, ErrorKind::body_too_large);
+    auto declared = get("/declared", 10);
+    ASSERT_FALSE(declared.has_value());
+    EXPECT_EQ(declared.error().kind, ErrorKind::body_too_large);
+}
+
+TEST_F(HttpClientTest, FollowsRedirectsUpToThePolicysCountAndNoFurther) {
+    server_.serve("/r1", Reply::redirect(301, server_.base_url() + "/r2"));
+    server_.serve("/r2", Reply::redirect(302, "/r3"));  // relative to the current address
+    server_.serve("/r3", Reply::redirect(307, "r4"));
+    server_.serve("/r4", Reply::redirect(308, "/end"));
+    server_.serve("/end", Reply::ok("arrived"));
+    auto made = options();
+    made.redirects.max_follow = 3;
+    auto three = send(client(made), Request::get(server_.base_url() + "/r2", 100));
+    ASSERT_TRUE(three.has_value()) << three.error().detail;
+    EXPECT_EQ(three->body, "arrived");
+
+    auto four = send(client(made), Request::get(server_.base_url() + "/r1", 100));
+    ASSERT_FALSE(four.has_value());
+    EXPECT_EQ(four.error().kind, ErrorKind::too_many_redirects);
+    EXPECT_EQ(server_.count("/end"), 1U);
+
+    made.redirects.max_follow = 0;
+    auto none = send(client(made), Request::get(server_.base_url() + "/r1", 100));
+    ASSERT_TRUE(none.has_value());
+    EXPECT_EQ(none->status, 301);
+    EXPECT_EQ(server_.count("/r2"), 2U);
+}
+
+TEST_F(HttpClientTest, NeverReachesAPlainHttpAddressDirectlyOrThroughARedirect) {
+    PlainListener plain;
+    const std::string http_url = "http://127.0.0.1:" + std::to_string(plain.port()) + "/x";
+    server_.serve("/to-http", Reply::redirect(302, http_url));
+    auto made = options();
+    made.redirects.max_follow = 3;
+    const Client https_only = client(made);
+
+    auto redirected = send(https_only, Request::get(server_.base_url() + "/to-http", 100));
+    ASSERT_FALSE(redirected.has_value());
+    EXPECT_EQ(redirected.error().kind, ErrorKind::scheme_refused);
+    auto direct = send(https_only, Request::get(http_url, 100));
+    ASSERT_FALSE(direct.has_value());
+    EXPECT_EQ(direct.error().kind, ErrorKind::scheme_refused);
+    EXPECT_EQ(plain.connections(), 0U);
+
+    // Where plain http is allowed, it is allowed to loopback hosts only.
+    made.allow_loopback_http = true;
+    const Client loopback = client(made);
+    auto elsewhere = send(loopback, Request::get("http://files.example.invalid/x", 100));
+    ASSERT_FALSE(elsewhere.has_value());
+    EXPECT_EQ(elsewhere.error().kind, ErrorKind::scheme_refused);
+    auto local = send(loopback, Request::get(http_url, 100));
+    ASSERT_TRUE(local.has_value()) << local.error().detail;
+    EXPECT_EQ(local->status, 403);
+    EXPECT_EQ(plain.connections(), 1U);
+}
+
+TEST_F(HttpClientTest, KeepsRequestHeadersAtTheirOriginAndCanRefuseOtherOrigins) {
+    testing::TempFolder other_folder;
+    HttpsFileServer other(other_folder.path());
+    other.serve("/there", Reply::ok("other origin"));
+    server_.serve("/away", Reply::redirect(307, other.base_url() + "/there"));
+    auto made = options();
+    made.redirects.max_follow = 3;
+    made.extra_ca_file = std::nullopt;
+    // Trust both servers' certificates through one file.
+    const auto both = folder_ / "both.pem";
+    testing::write_file(
+        both, testing::read_file(server_.ca_file()) + testing::read_file(other.ca_file()));
+    made.extra_ca_file = both;
+
+    auto request = Request::post(server_.base_url() + "/away", {{"X-Key", "secret"}}, "{}", 100);
+    auto followed = send(client(made), request);
+    ASSERT_TRUE(followed.has_value()) << followed.error().detail;
+    EXPECT_EQ(followed->body, "other origin");
+    ASSERT_EQ(other.requests().size(), 1U);
+    EXPECT_EQ(other.requests()[0].method, "POST");  // 307 keeps the method and body
+    EXPECT_EQ(other.requests()[0].body, "{}");
+    EXPECT_EQ(other.requests()[0].header("x-key"), std::nullopt);
+    EXPECT_EQ(server_.requests()[0].header("x-key"), "secret");
+
+    made.redirects.other_origins = false;
+    auto kept = send(client(made), request);
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(kept->status, 307);
+    EXPECT_EQ(other.requests().size(), 1U);
+}
+
+TEST_F(HttpClientTest, PostsBodyAndHeadersAndRefusesHeadersThatCouldSplitTheRequest) {
+    server_.serve("/v1/chat", Reply::ok("{\"ok\":true}", "application/json"));
+    auto sent = send(client(options()),
+                     Request::post(server_.base_url() + "/v1/chat",
+                                   {{"Content-Type", "application/json"}, {"x-api-key", "k"}},
+                                   "{\"model\":\"m\"}", 1 << 20));
+    ASSERT_TRUE(sent.has_value()) << sent.error().detail;
+    EXPECT_EQ(sent->body, "{\"ok\":true}");
+    const auto logged = server_.requests().at(0);
+    EXPECT_EQ(logged.method, "POST");
+    EXPECT_EQ(logged.body, "{\"model\":\"m\"}");
+    EXPECT_EQ(logged.header("content-type"), "application/json");
+    EXPECT_EQ(logged.header("x-api-key"), "k");
+    EXPECT_EQ(logged.header("expect"), std::nullopt);
+
+    const std::vector<Header> bad_headers[] = {
+        {{"x-api-key", "k\r\nX-Injected: 1"}},
+        {{"x-api-key", std::string("k\0", 2)}},
+        {{"bad name", "v"}},
+        {{"", "v"}},
+    };
+    for (const auto& headers : bad_headers) {
+        auto refused = send(client(options()),
+                            Request::post(server_.base_url() + "/v1/chat", headers, "{}", 100));
+        ASSERT_FALSE(refused.has_value());
+        EXPECT_EQ(refused.error().kind, ErrorKind::invalid_request);
+    }
+    EXPECT_EQ(server_.requests().size(), 1U);
+}
+
+TEST_F(HttpClientTest, ClassifiesFailuresToConnectAndTimeOuts) {
+    auto untrusting = options();
+    untrusting.extra_ca_file = std::nullopt;
+    server_.serve("/a", Reply::ok("a"));
+    auto untrusted = send(client(untrusting), Request::get(server_.base_url() + "/a", 10));
+    ASSERT_FALSE(untrusted.has_value());
+    EXPECT_EQ(untrusted.error().kind, ErrorKind::connect_failed);
+
+    auto malformed = get("not an address");
+    ASSERT_FALSE(malformed.has_value());
+    EXPECT_EQ(malformed.error().kind, ErrorKind::invalid_request);
+
+    Reply silent;
+    silent.stall_before_head = true;
+    server_.serve("/silent", silent);
+    auto quick = options();
+    quick.total_timeout = 300ms;
+    auto timed_out = send(client(quick), Request::get(server_.base_url() + "/silent", 10));
+    ASSERT_FALSE(timed_out.has_value());
+    EXPECT_EQ(timed_out.error().kind, ErrorKind::timed_out);
+}
+
+TEST_F(HttpClientTest, AbandoningTheWaitStopsTheTransferAndFreesItsThread) {
+    Reply silent;
+    silent.stall_before_head = true;
+    server_.serve("/silent", silent);
+    server_.serve("/after", Reply::ok("after"));
+    // One blocking thread: the second request can only run once the first transfer has ended.
+    async::Runtime narrow(2, 1);
+    auto made = options();
+    made.total_timeout = std::chrono::hours(1);
+    auto built = Client::create(made, narrow.blocking_executor());
+    ASSERT_TRUE(built.has_value());
+    const Client single = *built;
+
+    auto raced = async::testing::run_on(
+        narrow,
+        async::with_timeout(single.send(Request::get(server_.base_url() + "/silent", 10)), 200ms));
+    EXPECT_FALSE(raced.has_value());
+    auto after = async::testing::run_on(
+        narrow, single.send(Request::get(server_.base_url() + "/after", 10)));
+    ASSERT_TRUE(after.has_value());
+    EXPECT_EQ(after->body, "after");
+}
+
+TEST_F(HttpClientTest, ReusesTheConnectionForTheNextRequestToTheSameServer) {
+    server_.serve("/a", Reply::ok("a"));
+    const Client shared = client(options());
+    ASSERT_TRUE(send(shared, Request::get(server_.base_url() + "/a", 10)).has_value());
+    ASSERT_TRUE(send(shared, Request::get(server_.base_url() + "/a", 10)).has_value());
+    EXPECT_EQ(server_.count("/a"), 2U);
+    EXPECT_EQ(server_.connections(), 1U);
+}
+
+// Sets an environment variable for one test and restores it afterwards.
+class ScopedEnv {
+  public:
+    ScopedEnv(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name))
+            old_ = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (old_)
+            ::setenv(name_, old_->c_str(), 1);
+        else
+            ::unsetenv(name_);
+    }
+
+  private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+TEST_F(HttpClientTest, GoesThroughTheDesktopsProxyButNotForLoopbackPeers) {
+    PlainListener proxy;
+    ScopedEnv https_proxy("https_proxy", "http://127.0.0.1:" + std::to_string(proxy.port()));
+    ScopedEnv upper("HTTPS_PROXY", "http://127.0.0.1:" + std::to_string(proxy.port()));
+    auto remote = send(client(options()), Request::get("https://files.example.test/a", 10));
+    ASSERT_FALSE(remote.has_value());
+    EXPECT_EQ(remote.error().kind, ErrorKind::connect_failed) << remote.error().detail;
+    async::testing::wait_until([&] { return proxy.first_lines().size() == 1; });
+    EXPECT_EQ(proxy.first_lines()[0], "CONNECT files.example.test:443 HTTP/1.1");
+
+    server_.serve("/a", Reply::ok("a"));
+    auto local = get("/a");
+    ASSERT_TRUE(local.has_value()) << local.error().detail;
+    EXPECT_EQ(proxy.connections(), 1U);
+}
+
+}  // namespace
+}  // namespace vorlane::http
