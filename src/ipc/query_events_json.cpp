@@ -11,12 +11,14 @@ ordered optional_text(const std::optional<std::string>& text) {
     return text ? ordered(*text) : ordered(nullptr);
 }
 
-ordered rows_json(const std::vector<Row>& rows) {
+ordered rows_json(const query::RowBatch& rows) {
     ordered out = ordered::array();
-    for (const auto& row : rows) {
+    for (std::size_t row = 0; row < rows.size(); ++row) {
         ordered cells = ordered::array();
-        for (const auto& cell : row)
-            cells.push_back(optional_text(cell));
+        for (std::size_t column = 0; column < rows.cell_count(row); ++column) {
+            const auto cell = rows.cell(row, column);
+            cells.push_back(cell ? ordered(std::string(*cell)) : ordered(nullptr));
+        }
         out.push_back(std::move(cells));
     }
     return out;

@@ -25,7 +25,7 @@ struct ColumnsEvent {
 };
 struct RowsEvent {
     std::uint64_t index;
-    std::vector<Row> rows;
+    RowBatch rows;
 };
 struct NoticeEvent {
     std::uint64_t index;

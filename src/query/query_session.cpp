@@ -1,67 +1,23 @@
 #include "query/query_session.hpp"
 
+#include "async/race.hpp"
 #include "query/detail/session_state.hpp"
-#include "query/pg_errors.hpp"
+#include "query/query_texts.hpp"
+#include "query/statement_errors.hpp"
+#include "query/wire/frontend_message.hpp"
+#include "query/wire/startup_exchange.hpp"
 
 #include <boost/asio/as_tuple.hpp>
-#include <boost/asio/experimental/awaitable_operators.hpp>
-#include <boost/asio/redirect_error.hpp>
-#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/ip/address_v4.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
-#include <poll.h>
-
-#include <string>
+#include <fmt/format.h>
 
 namespace vorlane::query {
 
 namespace asio = boost::asio;
-using namespace asio::experimental::awaitable_operators;
-
-namespace detail {
-
-namespace {
-
-asio::awaitable<boost::system::error_code> wait_for(asio::posix::stream_descriptor& socket,
-                                                    asio::posix::descriptor_base::wait_type type) {
-    boost::system::error_code error;
-    co_await socket.async_wait(type, asio::redirect_error(asio::use_awaitable, error));
-    co_return error;
-}
-
-// libpq calls this while it parses a NoticeResponse; the notice joins the session's queue.
-void queue_notice(void* arg, const PGresult* result) {
-    auto* state = static_cast<SessionState*>(arg);
-    const auto field = [&](int code) {
-        const char* value = PQresultErrorField(result, code);
-        return value ? std::string(value) : std::string();
-    };
-    const char* detail = PQresultErrorField(result, PG_DIAG_MESSAGE_DETAIL);
-    state->notices.push_back(Notice{
-        .severity = field(PG_DIAG_SEVERITY),
-        .code = field(PG_DIAG_SQLSTATE),
-        .message = field(PG_DIAG_MESSAGE_PRIMARY),
-        .detail = detail ? std::optional<std::string>(detail) : std::nullopt,
-    });
-}
-
-}  // namespace
-
-asio::awaitable<boost::system::error_code> BorrowedSocket::wait_readable() {
-    return wait_for(socket_, asio::posix::descriptor_base::wait_read);
-}
-
-asio::awaitable<boost::system::error_code> BorrowedSocket::wait_writable() {
-    return wait_for(socket_, asio::posix::descriptor_base::wait_write);
-}
-
-SessionState::SessionState(PgConnPtr connection, const asio::any_io_executor& executor)
-    : conn(std::move(connection)), socket(executor, PQsocket(conn.get())) {
-    PQsetNoticeReceiver(conn.get(), queue_notice, this);
-}
-
-}  // namespace detail
+using asio::ip::tcp;
 
 QuerySession::QuerySession(std::unique_ptr<detail::SessionState> state)
     : state_(std::move(state)) {}
@@ -70,17 +26,8 @@ QuerySession& QuerySession::operator=(QuerySession&&) noexcept = default;
 QuerySession::~QuerySession() = default;
 
 bool QuerySession::is_closed() {
-    PGconn* conn = state_->conn.get();
-    // A peer that closed the socket shows up only when libpq reads, so read what is waiting. The
-    // bound keeps a chatty peer from holding us here; closure after that is caught on first use.
-    for (int round = 0; round < 16 && PQstatus(conn) == CONNECTION_OK; ++round) {
-        pollfd waiting{.fd = PQsocket(conn), .events = POLLIN, .revents = 0};
-        if (::poll(&waiting, 1, 0) <= 0)
-            break;
-        if (PQconsumeInput(conn) == 0)
-            break;
-    }
-    return PQstatus(conn) != CONNECTION_OK;
+    state_->read_idle_messages();
+    return state_->broken;
 }
 
 std::string& QuerySession::last_notice_detail() {
@@ -97,62 +44,62 @@ std::vector<Notice> QuerySession::take_notices() {
 namespace {
 
 StatementError connect_failure(std::string reason) {
-    return client_failure("Could not connect to the engine: " + reason, true);
+    return client_failure(fmt::format(fmt::runtime(texts::kConnectFailed), reason), true);
 }
 
-StatementError connect_timed_out() {
-    return client_failure("Timed out connecting to the engine.", true);
+// The parameters of every connection to the engine, and nothing else: what the server does not
+// hear from us it takes from its own defaults, never from the user's environment.
+std::string engine_startup_message() {
+    return wire::startup_message({{"user", "vorlane"},
+                                  {"database", "vorlane"},
+                                  {"application_name", "vorlane-workbench"},
+                                  // Result text goes to the page as JSON, so ask for UTF-8 whatever
+                                  // the database's own encoding is.
+                                  {"client_encoding", "UTF8"}});
+}
+
+// TCP connect, start-up and authentication, without a limit of its own.
+asio::awaitable<Result<QuerySession, StatementError>> connect_and_start(std::uint16_t port) {
+    tcp::socket socket(co_await asio::this_coro::executor);
+    const tcp::endpoint engine(asio::ip::address_v4::loopback(), port);
+    auto [connected] = co_await socket.async_connect(engine, asio::as_tuple(asio::use_awaitable));
+    if (connected)
+        co_return fail(connect_failure(io_reason(connected)));
+    boost::system::error_code ignored;
+    socket.set_option(tcp::no_delay(true), ignored);
+
+    auto state = std::make_unique<detail::SessionState>(std::move(socket), wire::ReceiveBuffer());
+    const std::string startup = engine_startup_message();
+    const boost::system::error_code sent = co_await state->write_all(startup);
+    if (sent)
+        co_return fail(connect_failure(io_reason(sent)));
+    wire::StartupExchange exchange;
+    for (;;) {
+        auto step = exchange.advance(state->received);
+        if (step.kind == wire::StartupExchange::Step::Kind::ready)
+            break;
+        if (step.kind == wire::StartupExchange::Step::Kind::failed) {
+            state->broken = true;
+            co_return fail(connect_failure(std::move(step.reason)));
+        }
+        const boost::system::error_code read = co_await state->read_more();
+        if (read) {
+            state->broken = true;
+            co_return fail(connect_failure(io_reason(read)));
+        }
+    }
+    state->received.shrink_to_usual();
+    co_return QuerySession(std::move(state));
 }
 
 }  // namespace
 
 asio::awaitable<Result<QuerySession, StatementError>> connect_engine(
     std::uint16_t port, std::chrono::milliseconds limit) {
-    const auto executor = co_await asio::this_coro::executor;
-    asio::steady_timer deadline(executor, limit);
-
-    const std::string port_text = std::to_string(port);
-    // client_encoding: result text goes to the page as JSON, so ask for UTF-8 whatever the
-    // database's own encoding is.
-    const char* const keys[] = {"host",
-                                "port",
-                                "user",
-                                "dbname",
-                                "application_name",
-                                "sslmode",
-                                "gssencmode",
-                                "client_encoding",
-                                nullptr};
-    const char* const values[] = {
-        "127.0.0.1", port_text.c_str(), "vorlane", "vorlane", "vorlane-workbench",
-        "disable",   "disable",         "UTF8",    nullptr};
-    detail::PgConnPtr conn(PQconnectStartParams(keys, values, 0));
-    if (!conn)
-        co_return fail(connect_failure("out of memory"));
-    if (PQstatus(conn.get()) == CONNECTION_BAD)
-        co_return fail(connect_failure(detail::connection_error_text(conn.get())));
-
-    // libpq's connect_timeout cannot go below 2 s, so the connect runs non-blocking against our
-    // own deadline.
-    PostgresPollingStatusType polling = PGRES_POLLING_WRITING;
-    while (polling != PGRES_POLLING_OK) {
-        if (polling == PGRES_POLLING_FAILED)
-            co_return fail(connect_failure(detail::connection_error_text(conn.get())));
-        // The socket can change between attempts, so it is borrowed afresh for each wait.
-        detail::BorrowedSocket socket(executor, PQsocket(conn.get()));
-        auto ready =
-            polling == PGRES_POLLING_READING ? socket.wait_readable() : socket.wait_writable();
-        const auto first =
-            co_await (std::move(ready) || deadline.async_wait(asio::as_tuple(asio::use_awaitable)));
-        // The deadline passed, or whoever waits for the connect gave up on it.
-        if (first.index() == 1 || std::get<0>(first))
-            co_return fail(connect_timed_out());
-        polling = PQconnectPoll(conn.get());
-    }
-
-    if (PQsetnonblocking(conn.get(), 1) != 0)
-        co_return fail(connect_failure(detail::connection_error_text(conn.get())));
-    co_return QuerySession(std::make_unique<detail::SessionState>(std::move(conn), executor));
+    auto outcome = co_await async::with_timeout(connect_and_start(port), limit);
+    if (!outcome)
+        co_return fail(client_failure(texts::kConnectTimedOut, true));
+    co_return std::move(outcome).value();
 }
 
 asio::awaitable<Result<QuerySession, StatementError>> open_query_session(std::uint16_t port,

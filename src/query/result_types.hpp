@@ -1,6 +1,7 @@
 #pragma once
 
 #include "query/notice.hpp"
+#include "query/row_batch.hpp"
 
 #include <optional>
 #include <string>
@@ -8,10 +9,6 @@
 #include <vector>
 
 namespace vorlane::query {
-
-// A cell as the simple query protocol delivers it: text, or null.
-using Cell = std::optional<std::string>;
-using Row = std::vector<Cell>;
 
 // The whole result of one statement, gathered in memory (one-shot queries, readiness probe).
 struct QueryResult {
@@ -26,7 +23,7 @@ struct ResultColumns {
     std::vector<std::string> names;
 };
 struct ResultRows {
-    std::vector<Row> rows;
+    RowBatch rows;
 };
 struct ResultNotice {
     Notice notice;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "query/result_types.hpp"
+#include "query/wire/backend_message.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -21,8 +22,10 @@ class RowBatcher {
   public:
     explicit RowBatcher(const ResultSink& sink) : sink_(sink) {}
 
-    // Appends a row; sends the batch when it has reached either limit.
-    void add_row(Row row);
+    // Appends a row (its cells copied once, into the batch's text); sends the batch when it has
+    // reached either limit.
+    void add_row(const wire::DataRowCells& row);
+    void add_row(const Row& row);
     // Sends the pending rows, if any.
     void flush();
     // Forgets the pending rows without sending them (the statement failed).
@@ -31,10 +34,10 @@ class RowBatcher {
     std::uint64_t rows_delivered() const { return rows_delivered_; }
 
   private:
+    void row_added();
+
     const ResultSink& sink_;
-    std::vector<Row> batch_;
-    // UTF-8 bytes of the non-null cells in batch_.
-    std::uint64_t batch_bytes_ = 0;
+    RowBatch batch_;
     // Rows received for this statement, counted whether or not their batch was sent.
     std::uint64_t rows_delivered_ = 0;
 };

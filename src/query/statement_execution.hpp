@@ -13,13 +13,14 @@
 
 namespace vorlane::query {
 
-// Runs `sql` unchanged with the simple query protocol in single-row mode and hands the sink, in
-// order: the column names of each row description, the data rows in batches (RowBatcher), and then
-// the queued notices that pass the notice rule. Returns the number of data rows received, or the
-// first failure (server error, lost connection, a text holding a NUL character, which is never
-// sent); a failure discards the pending batch, but queued notices are still sent. Has no time
-// limit: a caller that wants to stop stops waiting, and a cancelled wait ends the execution with a
-// failure, leaving the connection mid-response.
+// Runs `sql` unchanged with the simple query protocol and hands the sink, in order: the column
+// names of each row description as soon as it arrives, the data rows in batches (RowBatcher), and
+// then the queued notices that pass the notice rule. Returns the number of data rows received, or
+// the first failure (server error, lost connection, a message that cannot be read, COPY, a text
+// holding a NUL character, which is never sent); a failure discards the pending batch, but queued
+// notices are still sent. After a server error the response is read to its end, so the connection
+// stays usable. Has no time limit: a caller that wants to stop stops waiting; a cancelled wait
+// ends the execution with a failure and marks the half-read connection closed.
 boost::asio::awaitable<Result<std::uint64_t, StatementError>> run_simple_query(
     QuerySession& session, std::string sql, const ResultSink& sink);
 

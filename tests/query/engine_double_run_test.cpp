@@ -35,7 +35,10 @@ const char* const kScenario = R"({"statements": [
   {"sql": "SELECT logs", "steps": [{"stderr": "one"}, {"stderr": "two"},
                                    {"columns": ["a"]}, {"row": ["1"]}]},
   {"sql": "SELECT sleepy", "steps": [{"stderr": "sleepy asleep"}, {"sleep_ms": 60000}]},
-  {"sql": "SELECT closing", "steps": [{"columns": ["a"]}, {"rows": 3}, {"close": true}]}
+  {"sql": "SELECT closing", "steps": [{"columns": ["a"]}, {"rows": 3}, {"close": true}]},
+  {"sql": "SELECT described_fail", "steps": [{"columns": ["v"]},
+                                             {"error": "failed late", "code": "XX000"}]},
+  {"sql": "SELECT slow_first", "steps": [{"columns": ["s"]}, {"sleep_ms": 60000}, {"rows": 1}]}
 ]})";
 
 class EngineDoubleRun : public ::testing::Test {
@@ -180,6 +183,34 @@ TEST_F(EngineDoubleRun, AbandoningASleepingStatementDropsItsConnection) {
     ASSERT_TRUE(run("SELECT 1", after));
     EXPECT_TRUE(wait_for_lines("opened", 2));
     EXPECT_EQ(engine_->lines_containing("opened"), 2u);
+}
+
+TEST_F(EngineDoubleRun, ColumnsComeAtOnceBeforeAFailureAndBeforeASlowFirstRow) {
+    {
+        QueryEventRecorder recorder;
+        const auto summary = run("SELECT described_fail; SELECT 1", recorder);
+        ASSERT_TRUE(summary);
+        EXPECT_TRUE(summary->failed);
+        EXPECT_EQ(without_log(recorder.events()),
+                  (Events{"started 0/2 SELECT described_fail", "columns 0 v",
+                          "failed 0 ERROR XX000 failed late lost=0"}));
+    }
+    // The statement sleeps after its description: the columns are with the sink while it sleeps,
+    // and the run is then abandoned.
+    QueryEventRecorder recorder;
+    std::promise<void> described;
+    recorder.on_event = [&](const QueryEvent& event) {
+        if (std::holds_alternative<ColumnsEvent>(event))
+            described.set_value();
+    };
+    auto finished = runtime_.start(runner_.run("slow", "SELECT slow_first", recorder.sink()));
+    described.get_future().wait();
+    EXPECT_TRUE(runner_.abandon("slow"));
+    const auto summary = finished.get();
+    ASSERT_TRUE(summary);
+    EXPECT_TRUE(summary->abandoned);
+    EXPECT_EQ(without_log(recorder.events()),
+              (Events{"started 0/1 SELECT slow_first", "columns 0 s"}));
 }
 
 TEST_F(EngineDoubleRun, AConnectionClosedMidStatementIsReplacedByTheNextRun) {

@@ -181,6 +181,77 @@ TEST_F(PostgresExecution, ATerminatedBackendShowsAsClosedAndLosesItsConnection) 
     EXPECT_FALSE(outcome.error().severity.has_value());
 }
 
+TEST_F(PostgresExecution, ColumnsComeAtOnceBeforeAFailureAndBeforeASlowFirstRow) {
+    QuerySession session = open();
+    {
+        EventRecorder recorder;
+        const auto outcome =
+            execute(session, "SELECT 1 / (g - g) AS v FROM generate_series(1, 3) g", recorder);
+        ASSERT_FALSE(outcome);
+        EXPECT_EQ(outcome.error().code, "22012");
+        EXPECT_EQ(recorder.events, (Events{"columns v"}));
+    }
+    // While the statement still sleeps before its first row, its columns are already with the
+    // sink; the sink then has it cancelled from another connection. (The server sends what it has
+    // buffered when it raises a notice, so the description is on the wire before the sleep.)
+    EventRecorder created;
+    ASSERT_TRUE(execute(session,
+                        "CREATE FUNCTION pg_temp.slow_first() RETURNS int AS $$ BEGIN "
+                        "RAISE NOTICE 'waiting'; PERFORM pg_sleep(60); RETURN 1; END $$ "
+                        "LANGUAGE plpgsql",
+                        created));
+    EventRecorder recorder;
+    std::string still_running;
+    const ResultSink sink = [&](ResultEvent&& event) {
+        recorder.record(std::move(event));
+        if (recorder.events.size() == 1)
+            still_running = server_->query_value(
+                "SELECT pg_cancel_backend(pid) FROM pg_stat_activity WHERE application_name = "
+                "'vorlane-workbench' AND state = 'active' AND query LIKE '%slow_first() AS s%'");
+    };
+    const auto outcome =
+        runtime_.run(run_simple_query(session, "SELECT pg_temp.slow_first() AS s, 1 AS one", sink));
+    EXPECT_EQ(still_running, "t");
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(outcome.error().code, "57014");
+    EXPECT_EQ(recorder.events, (Events{"columns s,one", "notice NOTICE 00000 waiting"}));
+    EXPECT_FALSE(session.is_closed());
+}
+
+TEST_F(PostgresExecution, PgVariablesInTheEnvironmentLeaveTheConnectionUnchanged) {
+    const std::pair<const char*, const char*> variables[] = {
+        {"PGHOSTADDR", "127.0.0.2"},
+        {"PGTARGETSESSIONATTRS", "read-write"},
+        {"PGCHANNELBINDING", "require"},
+        {"PGSERVICE", "no-such-service"},
+        {"PGUSER", "postgres"},
+        {"PGDATABASE", "postgres"},
+        {"PGAPPNAME", "other"},
+        {"PGOPTIONS", "-c search_path=elsewhere"},
+        {"PGCLIENTENCODING", "LATIN1"},
+        {"PGSSLMODE", "require"},
+        {"PGPORT", "1"},
+        {"PGCONNECT_TIMEOUT", "1"},
+    };
+    const char* const check =
+        "SELECT current_user, current_database(), current_setting('application_name'), "
+        "host(inet_server_addr()), current_setting('client_encoding'), "
+        "current_setting('search_path')";
+    const Row expected = {
+        std::string("vorlane"),   std::string("vorlane"), std::string("vorlane-workbench"),
+        std::string("127.0.0.1"), std::string("UTF8"),    std::string("\"$user\", public")};
+    for (const auto& [name, value] : variables) {
+        ::setenv(name, value, 1);
+        auto session = runtime_.run(open_query_session(server_->port()));
+        ::unsetenv(name);
+        ASSERT_TRUE(session) << name << ": " << session.error().message;
+        const auto seen = runtime_.run(collect_query(*session, check));
+        ASSERT_TRUE(seen) << name;
+        ASSERT_EQ(seen->rows.size(), 1u) << name;
+        EXPECT_EQ(seen->rows[0], expected) << name;
+    }
+}
+
 TEST_F(PostgresExecution, CollectQueryKeepsTheLastColumnsAndEveryRow) {
     QuerySession session = open();
     const auto collected = runtime_.run(collect_query(

@@ -1,4 +1,5 @@
 #include "query/query_session.hpp"
+#include "support/postgres_server.hpp"
 #include "support/run_async.hpp"
 
 #include <arpa/inet.h>
@@ -64,6 +65,22 @@ TEST(ConnectEngine, SilentServerTimesOutAtTheLimit) {
                                                    .message = "Timed out connecting to the engine.",
                                                    .connection_lost = true}));
     }
+}
+
+TEST(ConnectEngine, AServerThatAsksForAPasswordFailsSayingSo) {
+    std::string why;
+    const auto server =
+        testing::PostgresServer::start(why, testing::PostgresServer::TcpAuthentication::password);
+    ASSERT_NE(server, nullptr) << why;
+    TestRuntime runtime;
+    const auto session = runtime.run(connect_engine(server->port(), ConnectLimits{}.session));
+    ASSERT_FALSE(session);
+    EXPECT_EQ(session.error(),
+              (StatementError{.severity = std::nullopt,
+                              .code = std::nullopt,
+                              .message = "Could not connect to the engine: the engine asks for a "
+                                         "password, and the workbench connects without one",
+                              .connection_lost = true}));
 }
 
 TEST(ConnectLimits, HaveTheirRealValues) {

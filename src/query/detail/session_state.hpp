@@ -1,51 +1,46 @@
 #pragma once
 
 #include "query/notice.hpp"
-#include "query/pg_handles.hpp"
+#include "query/wire/receive_buffer.hpp"
 
-#include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
-#include <boost/asio/posix/stream_descriptor.hpp>
+#include <boost/asio/ip/tcp.hpp>
 
 #include <deque>
 #include <string>
-#include <system_error>
+#include <string_view>
 
 namespace vorlane::query::detail {
 
-// An Asio view of a socket that libpq owns: it can be waited on, and it is let go (never closed)
-// when the view goes, because PQfinish closes the socket itself.
-class BorrowedSocket {
-  public:
-    BorrowedSocket(const boost::asio::any_io_executor& executor, int fd) : socket_(executor, fd) {}
-    BorrowedSocket(const BorrowedSocket&) = delete;
-    BorrowedSocket& operator=(const BorrowedSocket&) = delete;
-    ~BorrowedSocket() { socket_.release(); }
-
-    // Waits until the socket is readable (or writable). Returns operation_aborted when the
-    // waiting coroutine is cancelled.
-    boost::asio::awaitable<boost::system::error_code> wait_readable();
-    boost::asio::awaitable<boost::system::error_code> wait_writable();
-
-    boost::asio::posix::stream_descriptor& descriptor() { return socket_; }
-
-  private:
-    boost::asio::posix::stream_descriptor socket_;
-};
-
-// What a QuerySession holds. Kept on the heap so libpq's notice receiver can point at it.
+// What a QuerySession holds: the socket, what has arrived and is not yet parsed, and the notices
+// read with the responses.
 struct SessionState {
-    SessionState(PgConnPtr connection, const boost::asio::any_io_executor& executor);
+    SessionState(boost::asio::ip::tcp::socket connected, wire::ReceiveBuffer buffer);
     SessionState(const SessionState&) = delete;
     SessionState& operator=(const SessionState&) = delete;
+    // Says goodbye when the stream is in order (never waiting), then closes the socket.
+    ~SessionState();
 
-    PgConnPtr conn;
-    // Declared after conn so it lets go of the socket before PQfinish closes it.
-    BorrowedSocket socket;
-    // Filled by libpq's notice receiver while results are parsed; drained after each statement.
+    // Reads what the socket has into `received`. End of stream comes back as an error (eof);
+    // a cancelled wait as operation_aborted.
+    boost::asio::awaitable<boost::system::error_code> read_more();
+    // Writes all of `bytes`.
+    boost::asio::awaitable<boost::system::error_code> write_all(std::string_view bytes);
+
+    // Reads without waiting what the server sent while the connection was idle: notices are
+    // queued, the end of the stream or a fatal report marks it broken. Bounded, so a chatty peer
+    // cannot hold the caller.
+    void read_idle_messages();
+
+    boost::asio::ip::tcp::socket socket;
+    wire::ReceiveBuffer received;
+    // Notices read with the responses; drained after each statement.
     std::deque<Notice> notices;
     // Memory of the notice rule across the statements run on this connection.
     std::string last_notice_detail;
+    // The stream can no longer be followed (closed by the peer, an I/O error, a message we could
+    // not read, a response left half read): the session must be replaced.
+    bool broken = false;
 };
 
 }  // namespace vorlane::query::detail

@@ -27,7 +27,7 @@ struct EventRecorder {
             events.push_back("columns " + names);
         } else if (auto* rows = std::get_if<ResultRows>(&event)) {
             events.push_back("rows " + std::to_string(rows->rows.size()));
-            batches.push_back(std::move(rows->rows));
+            batches.push_back(rows->rows.to_rows());
         } else {
             const Notice& notice = std::get<ResultNotice>(event).notice;
             events.push_back("notice " + notice.severity + " " + notice.code + " " +

@@ -59,9 +59,10 @@ std::vector<std::string> as_postgres(std::vector<std::string> argv) {
     return argv;
 }
 
-std::string connection_string(std::uint16_t port, const char* database) {
-    return "host=127.0.0.1 port=" + std::to_string(port) + " user=vorlane dbname=" + database +
-           " sslmode=disable gssencmode=disable";
+std::string connection_string(const fs::path& socket_folder, std::uint16_t port,
+                              const std::string& database) {
+    return "host=" + socket_folder.string() + " port=" + std::to_string(port) +
+           " user=vorlane dbname=" + database + " sslmode=disable gssencmode=disable";
 }
 
 // Starts the server as a direct child of this process, already switched to the `postgres` user
@@ -120,7 +121,7 @@ int run_program(const std::vector<std::string>& argv, const fs::path& log) {
     return WEXITSTATUS(status);
 }
 
-std::unique_ptr<PostgresServer> PostgresServer::start(std::string& why) {
+std::unique_ptr<PostgresServer> PostgresServer::start(std::string& why, TcpAuthentication tcp) {
     char pattern[] = "/tmp/vorlane-pg-XXXXXX";
     if (!::mkdtemp(pattern)) {
         why = "mkdtemp failed";
@@ -137,7 +138,10 @@ std::unique_ptr<PostgresServer> PostgresServer::start(std::string& why) {
     const fs::path log = folder / "setup.log";
     const fs::path data = folder / "data";
     if (run_program(as_postgres({std::string(kBinDir) + "initdb", "-D", data, "-U", "vorlane",
-                                 "--auth=trust", "-E", "UTF8", "--locale=C.UTF-8", "-N"}),
+                                 "--auth-local=trust",
+                                 tcp == TcpAuthentication::trust ? "--auth-host=trust"
+                                                                 : "--auth-host=scram-sha-256",
+                                 "-E", "UTF8", "--locale=C.UTF-8", "-N"}),
                     log) != 0) {
         why = "initdb failed: " + read_file(log);
         fs::remove_all(folder);
@@ -157,7 +161,7 @@ std::unique_ptr<PostgresServer> PostgresServer::start(std::string& why) {
             continue;
         }
         const std::string created = running->query_value("CREATE DATABASE vorlane");
-        PGconn* check = PQconnectdb(connection_string(port, "vorlane").c_str());
+        PGconn* check = PQconnectdb(running->socket_conninfo("vorlane").c_str());
         const bool ready = PQstatus(check) == CONNECTION_OK;
         PQfinish(check);
         if (ready)
@@ -171,7 +175,7 @@ std::unique_ptr<PostgresServer> PostgresServer::start(std::string& why) {
 }
 
 bool PostgresServer::wait_until_ready() const {
-    const std::string conninfo = connection_string(port_, "postgres");
+    const std::string conninfo = socket_conninfo("postgres");
     for (int i = 0; i < 300; ++i) {
         if (PQping(conninfo.c_str()) == PQPING_OK)
             return true;
@@ -190,10 +194,14 @@ PostgresServer::~PostgresServer() {
     fs::remove_all(folder_, ignored);
 }
 
+std::string PostgresServer::socket_conninfo(const std::string& database) const {
+    return connection_string(folder_, port_, database);
+}
+
 std::string PostgresServer::query_value(const std::string& sql) const {
     // CREATE DATABASE must run outside the database it makes.
     const char* database = sql.starts_with("CREATE DATABASE") ? "postgres" : "vorlane";
-    PGconn* conn = PQconnectdb(connection_string(port_, database).c_str());
+    PGconn* conn = PQconnectdb(socket_conninfo(database).c_str());
     std::string value;
     if (PQstatus(conn) != CONNECTION_OK) {
         value = std::string("error: ") + PQerrorMessage(conn);

@@ -9,13 +9,17 @@
 namespace vorlane::query::testing {
 
 // A throw-away PostgreSQL 15 cluster for tests and benchmarks: created with initdb in a temporary
-// folder owned by the `postgres` user, run as that user (the server refuses to run as root), trust authentication,
-// listening on a free loopback port, with role and database `vorlane`. Stopped and deleted when
-// the object goes.
+// folder owned by the `postgres` user, run as that user (the server refuses to run as root),
+// listening on a free loopback port and on a socket in its folder, with role and database
+// `vorlane`. Connections over the socket are trusted; those over TCP too, unless the server is
+// made to ask them for a password. Stopped and deleted when the object goes.
 class PostgresServer {
   public:
+    enum class TcpAuthentication { trust, password };
+
     // The running server, or nullptr with `why` filled in when the cluster could not be made.
-    static std::unique_ptr<PostgresServer> start(std::string& why);
+    static std::unique_ptr<PostgresServer> start(std::string& why,
+                                                 TcpAuthentication tcp = TcpAuthentication::trust);
 
     ~PostgresServer();
     PostgresServer(const PostgresServer&) = delete;
@@ -23,7 +27,11 @@ class PostgresServer {
 
     std::uint16_t port() const { return port_; }
 
-    // Runs `sql` on a connection of its own (as `vorlane`, database `vorlane`); returns the first
+    // A libpq connection string for database `database` over the server's socket.
+    std::string socket_conninfo(const std::string& database) const;
+
+    // Runs `sql` on a connection of its own (as `vorlane`, database `vorlane`, over the socket);
+    // returns the first
     // cell of the first row, or "" when there is none. Errors become `error:` and libpq's text.
     std::string query_value(const std::string& sql) const;
 

@@ -70,8 +70,8 @@ class QueryEventRecorder {
             std::lock_guard lock(mutex_);
             events_.push_back(describe(event));
             if (auto* rows = std::get_if<RowsEvent>(&event))
-                for (auto& row : rows->rows)
-                    rows_.emplace_back(rows->index, std::move(row));
+                for (std::size_t row = 0; row < rows->rows.size(); ++row)
+                    rows_.emplace_back(rows->index, rows->rows.row(row));
         }
         if (on_event)
             on_event(event);
