@@ -1,11 +1,9 @@
-// Streams a large result from a real PostgreSQL server through the statement run into a sink that
-// writes each event as its channel message to /dev/null, and, in the same run, the same query
-// through `psql -At` to /dev/null. Prints rows per second for both, their ratio, and this
-// process's peak memory while streaming 100,000 and 1,000,000 rows.
-#include "channel_json.hpp"
-#include "query/statement_runner.hpp"
+// The statement path against its peers, as whole processes on one stored table of a real
+// PostgreSQL that the bench starts: a bare libpq single-row reader, `psql -At` to /dev/null, and
+// the shipped statement path with the shipped encoder writing each channel message to /dev/null.
+// The three run paired (one after the other, in turn order rotated) in each round; the medians of
+// the rounds are printed with wall time, CPU time and peak memory of each, and the ratios.
 #include "support/postgres_server.hpp"
-#include "support/run_async.hpp"
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -13,139 +11,152 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 namespace {
 
-using namespace vorlane;
+namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-std::string query_for(std::uint64_t rows) {
-    return "SELECT g, md5(g::text), now() FROM generate_series(1," + std::to_string(rows) + ") g";
-}
-
-double seconds_since(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// Peak resident memory of this process since the last reset, in KiB.
-long peak_rss_kib() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.starts_with("VmHWM:"))
-            return std::stol(line.substr(6));
-    }
-    return -1;
-}
-
-// Starts a new peak measurement (Linux: writing 5 to clear_refs resets VmHWM).
-void reset_peak_rss() {
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
+constexpr int kRounds = 5;
+constexpr std::array<long, 3> kSizes = {100000, 1000000, 3000000};
 
 struct Measured {
-    double seconds = 0;
-    std::uint64_t rows = 0;
-    long peak_kib = 0;
-    std::uint64_t bytes = 0;
+    double wall = 0;  // seconds
+    double cpu = 0;   // user + system seconds of the process
+    double peak = 0;  // peak resident memory, MiB
+    bool ok = false;
 };
 
-Measured run_workbench(query::testing::TestRuntime& runtime, query::StatementRunner& runner,
-                       std::uint64_t rows) {
-    std::FILE* nowhere = std::fopen("/dev/null", "w");
+// Runs argv as a child with standard output to /dev/null; its wall time, CPU and peak memory.
+Measured run_process(const std::vector<std::string>& argv) {
     Measured measured;
-    reset_peak_rss();
-    const auto start = Clock::now();
-    const auto summary =
-        runtime.run(runner.run("bench", query_for(rows), [&](query::QueryEvent&& event) {
-            if (auto* batch = std::get_if<query::RowsEvent>(&event))
-                measured.rows += batch->rows.size();
-            const std::string message = bench::channel_message(event);
-            measured.bytes += message.size();
-            std::fwrite(message.data(), 1, message.size(), nowhere);
-        }));
-    measured.seconds = seconds_since(start);
-    measured.peak_kib = peak_rss_kib();
-    std::fclose(nowhere);
-    if (!summary || summary->completed != 1)
-        std::fprintf(stderr, "workbench run did not complete\n");
-    return measured;
-}
-
-Measured run_psql(std::uint16_t port, std::uint64_t rows) {
-    Measured measured;
-    const std::string sql = query_for(rows);
-    const std::string port_text = std::to_string(port);
     const auto start = Clock::now();
     const pid_t child = ::fork();
     if (child == 0) {
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 1);
-        ::execlp("psql", "psql", "-At", "-h", "127.0.0.1", "-p", port_text.c_str(), "-U", "vorlane",
-                 "-d", "vorlane", "-c", sql.c_str(), static_cast<char*>(nullptr));
+        const int nowhere = ::open("/dev/null", O_WRONLY);
+        ::dup2(nowhere, 1);
+        std::vector<char*> args;
+        for (const auto& arg : argv)
+            args.push_back(const_cast<char*>(arg.c_str()));
+        args.push_back(nullptr);
+        ::execvp(args[0], args.data());
         ::_exit(127);
     }
     int status = 0;
     rusage usage{};
     ::wait4(child, &status, 0, &usage);
-    measured.seconds = seconds_since(start);
-    measured.rows = rows;
-    measured.peak_kib = usage.ru_maxrss;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        std::fprintf(stderr, "psql failed\n");
+    measured.wall = std::chrono::duration<double>(Clock::now() - start).count();
+    const auto seconds = [](timeval t) { return t.tv_sec + t.tv_usec / 1e6; };
+    measured.cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    measured.peak = usage.ru_maxrss / 1024.0;
+    measured.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return measured;
 }
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+struct Reader {
+    const char* name;
+    std::vector<std::string> (*argv)(const fs::path& bin, std::uint16_t port,
+                                     const std::string& sql);
+};
+
+const Reader kReaders[] = {
+    {"bare libpq (single-row)",
+     [](const fs::path& bin, std::uint16_t port, const std::string& sql) {
+         return std::vector<std::string>{bin / "bare_libpq_reader", std::to_string(port), sql};
+     }},
+    {"psql -At > /dev/null",
+     [](const fs::path&, std::uint16_t port, const std::string& sql) {
+         return std::vector<std::string>{"env",       "-i",       "psql",
+                                         "-X",        "-At",      "-h",
+                                         "127.0.0.1", "-p",       std::to_string(port),
+                                         "-U",        "vorlane",  "-d",
+                                         "vorlane",   "-c",       sql,
+                                         "-o",        "/dev/null"};
+     }},
+    {"statement path + encoder",
+     [](const fs::path& bin, std::uint16_t port, const std::string& sql) {
+         return std::vector<std::string>{bin / "statement_path_reader", std::to_string(port), sql};
+     }},
+};
 
 }  // namespace
 
 int main() {
+    using vorlane::query::testing::PostgresServer;
     std::string why;
-    auto server = query::testing::PostgresServer::start(why);
+    auto server = PostgresServer::start(why);
     if (!server) {
-        std::fprintf(stderr, "could not start PostgreSQL: %s\n", why.c_str());
+        std::fprintf(stderr, "no PostgreSQL server: %s\n", why.c_str());
         return 1;
     }
-    query::testing::TestRuntime runtime(4);
-    query::StatementRunner runner([&]() -> std::optional<query::RunningEngine> {
-        return query::RunningEngine{server->port(), nullptr};
-    });
-
-    const Measured small = run_workbench(runtime, runner, 100000);
-    std::printf("workbench, 100,000 rows: %.0f rows/s, peak memory %ld KiB\n",
-                small.rows / small.seconds, small.peak_kib);
-
-    constexpr std::uint64_t kRows = 1000000;
-    constexpr int kRounds = 3;
-    std::vector<Measured> ours, theirs;
-    for (int round = 0; round < kRounds; ++round) {
-        theirs.push_back(run_psql(server->port(), kRows));
-        ours.push_back(run_workbench(runtime, runner, kRows));
+    const fs::path bin = fs::read_symlink("/proc/self/exe").parent_path();
+    std::printf("Creating the stored tables...\n");
+    for (long size : kSizes) {
+        const std::string table = "t" + std::to_string(size);
+        const std::string created =
+            server->query_value("CREATE TABLE " + table +
+                                " AS SELECT g AS id, md5(g::text) AS h, now() AS ts FROM "
+                                "generate_series(1," +
+                                std::to_string(size) + ") g");
+        const std::string analysed = server->query_value("VACUUM ANALYZE " + table);
+        if (created.starts_with("error") || analysed.starts_with("error")) {
+            std::fprintf(stderr, "%s%s\n", created.c_str(), analysed.c_str());
+            return 1;
+        }
     }
-    const auto fastest = [](const std::vector<Measured>& runs) {
-        return *std::min_element(runs.begin(), runs.end(),
-                                 [](auto& a, auto& b) { return a.seconds < b.seconds; });
-    };
-    const Measured best_ours = fastest(ours);
-    const Measured best_theirs = fastest(theirs);
-    long peak_ours = 0;
-    for (const auto& run : ours)
-        peak_ours = std::max(peak_ours, run.peak_kib);
+    // One unmeasured pass warms the server's cache and the programs' pages.
+    for (const auto& reader : kReaders)
+        run_process(reader.argv(bin, server->port(), "SELECT * FROM t100000"));
 
-    const double ours_rate = best_ours.rows / best_ours.seconds;
-    const double theirs_rate = best_theirs.rows / best_theirs.seconds;
+    std::printf("%-9s %-26s %8s %8s %10s\n", "rows", "reader", "wall s", "CPU s", "peak MiB");
+    std::array<std::array<double, 3>, 3> peaks{};
+    for (std::size_t size_at = 0; size_at < kSizes.size(); ++size_at) {
+        const std::string sql = "SELECT * FROM t" + std::to_string(kSizes[size_at]);
+        std::array<std::vector<double>, 3> wall, cpu, peak;
+        for (int round = 0; round < kRounds; ++round) {
+            for (int turn = 0; turn < 3; ++turn) {
+                const int r = (round + turn) % 3;
+                const Measured m = run_process(kReaders[r].argv(bin, server->port(), sql));
+                if (!m.ok)
+                    std::fprintf(stderr, "%s failed at %ld rows\n", kReaders[r].name,
+                                 kSizes[size_at]);
+                wall[r].push_back(m.wall);
+                cpu[r].push_back(m.cpu);
+                peak[r].push_back(m.peak);
+            }
+        }
+        std::array<double, 3> w{}, c{};
+        for (int r = 0; r < 3; ++r) {
+            w[r] = median(wall[r]);
+            c[r] = median(cpu[r]);
+            peaks[size_at][r] = median(peak[r]);
+            std::printf("%-9ld %-26s %8.3f %8.3f %10.1f\n", kSizes[size_at], kReaders[r].name, w[r],
+                        c[r], peaks[size_at][r]);
+        }
+        std::printf(
+            "%-9ld statement path: wall %.2fx psql (target <= 1.0), %.2fx bare libpq "
+            "(target <= 1.3); CPU %.2fx bare libpq (target <= 1.5)\n",
+            kSizes[size_at], w[2] / w[1], w[2] / w[0], c[2] / c[0]);
+    }
     std::printf(
-        "workbench, 1,000,000 rows: %.0f rows/s (best of %d, %.2f s, %.1f MB of channel "
-        "messages), peak memory %ld KiB\n",
-        ours_rate, kRounds, best_ours.seconds, best_ours.bytes / 1e6, peak_ours);
+        "statement path peak memory: %.1f MiB at 3,000,000 rows, %.1f MiB at 100,000 "
+        "(target: at most +20 MiB; here %+.1f MiB)\n",
+        peaks[2][2], peaks[0][2], peaks[2][2] - peaks[0][2]);
     std::printf(
-        "psql -At, 1,000,000 rows: %.0f rows/s (best of %d, %.2f s), its peak memory %ld "
-        "KiB\n",
-        theirs_rate, kRounds, best_theirs.seconds, best_theirs.peak_kib);
-    std::printf("ratio workbench / psql: %.2f\n", ours_rate / theirs_rate);
-    return best_ours.rows == kRows ? 0 : 1;
+        "(medians of %d paired rounds; whole processes; the server's own CPU not "
+        "counted)\n",
+        kRounds);
+    return 0;
 }

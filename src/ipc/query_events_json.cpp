@@ -1,85 +1,136 @@
 #include "ipc/query_events_json.hpp"
 
+#include "ipc/json_text_writer.hpp"
+
 #include <nlohmann/json.hpp>
 
 namespace vorlane::ipc {
 namespace {
 
-using ordered = nlohmann::ordered_json;
-
-ordered optional_text(const std::optional<std::string>& text) {
-    return text ? ordered(*text) : ordered(nullptr);
+void optional_text(JsonTextWriter& json, const std::optional<std::string>& text) {
+    if (text)
+        json.string(*text);
+    else
+        json.null();
 }
 
-ordered rows_json(const query::RowBatch& rows) {
-    ordered out = ordered::array();
-    for (std::size_t row = 0; row < rows.size(); ++row) {
-        ordered cells = ordered::array();
-        for (std::size_t column = 0; column < rows.cell_count(row); ++column) {
-            const auto cell = rows.cell(row, column);
-            cells.push_back(cell ? ordered(std::string(*cell)) : ordered(nullptr));
+void text_list(JsonTextWriter& json, const std::vector<std::string>& texts) {
+    json.raw("[");
+    for (std::size_t at = 0; at < texts.size(); ++at) {
+        if (at != 0)
+            json.raw(",");
+        json.string(texts[at]);
+    }
+    json.raw("]");
+}
+
+void rows(JsonTextWriter& json, const query::RowBatch& batch) {
+    json.raw("[");
+    for (std::size_t row = 0; row < batch.size(); ++row) {
+        json.raw(row == 0 ? "[" : ",[");
+        const std::size_t cells = batch.cell_count(row);
+        for (std::size_t column = 0; column < cells; ++column) {
+            if (column != 0)
+                json.raw(",");
+            const auto cell = batch.cell(row, column);
+            if (cell)
+                json.string(*cell);
+            else
+                json.null();
         }
-        out.push_back(std::move(cells));
+        json.raw("]");
     }
-    return out;
+    json.raw("]");
 }
 
-struct EventWriter {
-    ordered operator()(const StatementStarted& e) const {
-        return envelope("statementStarted",
-                        {{"index", e.index}, {"total", e.total}, {"sql", e.sql}});
-    }
-    ordered operator()(const ColumnsEvent& e) const {
-        return envelope("columns", {{"index", e.index}, {"columns", e.columns}});
-    }
-    ordered operator()(const RowsEvent& e) const {
-        return envelope("rows", {{"index", e.index}, {"rows", rows_json(e.rows)}});
-    }
-    ordered operator()(const NoticeEvent& e) const {
-        ordered notice = {{"severity", e.notice.severity},
-                          {"code", e.notice.code},
-                          {"message", e.notice.message},
-                          {"detail", optional_text(e.notice.detail)}};
-        return envelope("notice", {{"index", e.index}, {"notice", std::move(notice)}});
-    }
-    ordered operator()(const EngineLogEvent& e) const {
-        return envelope("engineLog", {{"index", e.index}, {"lines", e.lines}});
-    }
-    ordered operator()(const StatementFinished& e) const {
-        return envelope(
-            "statementFinished",
-            {{"index", e.index}, {"rowCount", e.row_count}, {"elapsedMs", e.elapsed_ms}});
-    }
-    ordered operator()(const StatementFailed& e) const {
-        ordered error = {{"severity", optional_text(e.error.severity)},
-                         {"code", optional_text(e.error.code)},
-                         {"message", e.error.message},
-                         {"connectionLost", e.error.connection_lost}};
-        return envelope(
-            "statementFailed",
-            {{"index", e.index}, {"error", std::move(error)}, {"elapsedMs", e.elapsed_ms}});
-    }
+// Writes the "data" object's members after "index".
+struct DataWriter {
+    JsonTextWriter& json;
 
-    static ordered envelope(const char* name, ordered data) {
-        ordered message = ordered::object();
-        message["event"] = name;
-        message["data"] = std::move(data);
-        return message;
+    void operator()(const StatementStarted& e) const {
+        json.key("total");
+        json.number(e.total);
+        json.key("sql");
+        json.string(e.sql);
+    }
+    void operator()(const ColumnsEvent& e) const {
+        json.key("columns");
+        text_list(json, e.columns);
+    }
+    void operator()(const RowsEvent& e) const {
+        json.key("rows");
+        rows(json, e.rows);
+    }
+    void operator()(const NoticeEvent& e) const {
+        json.key("notice");
+        json.raw("{");
+        json.key("severity", true);
+        json.string(e.notice.severity);
+        json.key("code");
+        json.string(e.notice.code);
+        json.key("message");
+        json.string(e.notice.message);
+        json.key("detail");
+        optional_text(json, e.notice.detail);
+        json.raw("}");
+    }
+    void operator()(const EngineLogEvent& e) const {
+        json.key("lines");
+        text_list(json, e.lines);
+    }
+    void operator()(const StatementFinished& e) const {
+        json.key("rowCount");
+        json.number(e.row_count);
+        json.key("elapsedMs");
+        json.number(e.elapsed_ms);
+    }
+    void operator()(const StatementFailed& e) const {
+        json.key("error");
+        json.raw("{");
+        json.key("severity", true);
+        optional_text(json, e.error.severity);
+        json.key("code");
+        optional_text(json, e.error.code);
+        json.key("message");
+        json.string(e.error.message);
+        json.key("connectionLost");
+        json.boolean(e.error.connection_lost);
+        json.raw("}");
+        json.key("elapsedMs");
+        json.number(e.elapsed_ms);
     }
 };
 
+std::uint64_t index_of(const QueryEvent& event) {
+    return std::visit([](const auto& e) -> std::uint64_t { return e.index; }, event);
+}
+
 }  // namespace
 
+void write_query_event(const QueryEvent& event, std::string& out) {
+    out.clear();
+    JsonTextWriter json(out);
+    json.raw("{\"event\":");
+    json.string(query::query_event_name(event));
+    json.raw(",\"data\":{");
+    json.key("index", true);
+    json.number(index_of(event));
+    std::visit(DataWriter{json}, event);
+    json.raw("}}");
+}
+
 std::string query_event_json(const QueryEvent& event) {
-    return std::visit(EventWriter{}, event).dump(-1, ' ', false, ordered::error_handler_t::replace);
+    std::string out;
+    write_query_event(event, out);
+    return out;
 }
 
 std::string run_summary_json(const RunSummary& summary) {
-    ordered out = {{"statements", summary.statements},
-                   {"completed", summary.completed},
-                   {"failed", summary.failed},
-                   {"abandoned", summary.abandoned},
-                   {"elapsedMs", summary.elapsed_ms}};
+    nlohmann::ordered_json out = {{"statements", summary.statements},
+                                  {"completed", summary.completed},
+                                  {"failed", summary.failed},
+                                  {"abandoned", summary.abandoned},
+                                  {"elapsedMs", summary.elapsed_ms}};
     return out.dump();
 }
 

@@ -8,6 +8,8 @@ namespace vorlane::ipc {
 
 // {"event":name,"data":{...}}: one channel message of a run, members always written, absent
 // optional values as null. Text that is not valid UTF-8 is written with replacement characters.
+// Written straight into `out` (emptied first), whose memory is reused from message to message.
+void write_query_event(const QueryEvent& event, std::string& out);
 std::string query_event_json(const QueryEvent& event);
 
 // {"statements":..,"completed":..,"failed":..,"abandoned":..,"elapsedMs":..}

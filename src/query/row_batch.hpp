@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <limits>
 #include <optional>
 #include <string>
@@ -19,6 +20,13 @@ using Row = std::vector<Cell>;
 // results with different columns, so each row knows its own cells.
 class RowBatch {
   public:
+    RowBatch() = default;
+    // A batch of copies of `rows`, for callers that write rows out by hand.
+    RowBatch(std::initializer_list<Row> rows) {
+        for (const Row& row : rows)
+            add_row(row);
+    }
+
     std::size_t size() const { return row_starts_.size(); }
     bool empty() const { return row_starts_.empty(); }
     // Bytes of the non-null cells' text.

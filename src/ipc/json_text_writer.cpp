@@ -1,0 +1,154 @@
+#include "ipc/json_text_writer.hpp"
+
+#include <array>
+#include <charconv>
+
+namespace vorlane::ipc {
+
+namespace {
+
+// What a byte needs inside a JSON string.
+enum Kind : std::uint8_t {
+    kCopy,     // ASCII that stands for itself
+    kEscape,   // quotation mark, reverse solidus, control character
+    kLead2,    // starts a two-byte UTF-8 sequence
+    kLead3,    // starts a three-byte sequence
+    kLead4,    // starts a four-byte sequence
+    kInvalid,  // a continuation byte on its own, or a byte UTF-8 never uses
+};
+
+constexpr std::array<std::uint8_t, 256> make_kinds() {
+    std::array<std::uint8_t, 256> kinds{};
+    for (int byte = 0; byte < 256; ++byte) {
+        if (byte < 0x20 || byte == '"' || byte == '\\')
+            kinds[byte] = kEscape;
+        else if (byte < 0x80)
+            kinds[byte] = kCopy;
+        else if (byte >= 0xC2 && byte <= 0xDF)
+            kinds[byte] = kLead2;
+        else if (byte >= 0xE0 && byte <= 0xEF)
+            kinds[byte] = kLead3;
+        else if (byte >= 0xF0 && byte <= 0xF4)
+            kinds[byte] = kLead4;
+        else
+            kinds[byte] = kInvalid;
+    }
+    return kinds;
+}
+
+constexpr std::array<std::uint8_t, 256> kKinds = make_kinds();
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+
+bool continuation(unsigned char byte) {
+    return (byte & 0xC0) == 0x80;
+}
+
+// Length of the well-formed UTF-8 sequence at `at` that starts with a lead of `kind`, or 0 when it
+// is ill-formed (overlong, a surrogate, beyond U+10FFFF, or cut short).
+std::size_t sequence_length(std::string_view text, std::size_t at, std::uint8_t kind) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data()) + at;
+    const std::size_t left = text.size() - at;
+    switch (kind) {
+        case kLead2:
+            return left >= 2 && continuation(bytes[1]) ? 2 : 0;
+        case kLead3: {
+            if (left < 3 || !continuation(bytes[1]) || !continuation(bytes[2]))
+                return 0;
+            if (bytes[0] == 0xE0 && bytes[1] < 0xA0)
+                return 0;  // overlong
+            if (bytes[0] == 0xED && bytes[1] >= 0xA0)
+                return 0;  // surrogate
+            return 3;
+        }
+        case kLead4: {
+            if (left < 4 || !continuation(bytes[1]) || !continuation(bytes[2]) ||
+                !continuation(bytes[3]))
+                return 0;
+            if (bytes[0] == 0xF0 && bytes[1] < 0x90)
+                return 0;  // overlong
+            if (bytes[0] == 0xF4 && bytes[1] >= 0x90)
+                return 0;  // beyond U+10FFFF
+            return 4;
+        }
+        default:
+            return 0;
+    }
+}
+
+void append_escape(std::string& out, unsigned char byte) {
+    switch (byte) {
+        case '"':
+            out.append("\\\"");
+            return;
+        case '\\':
+            out.append("\\\\");
+            return;
+        case '\b':
+            out.append("\\b");
+            return;
+        case '\t':
+            out.append("\\t");
+            return;
+        case '\n':
+            out.append("\\n");
+            return;
+        case '\f':
+            out.append("\\f");
+            return;
+        case '\r':
+            out.append("\\r");
+            return;
+        default: {
+            constexpr std::string_view kHex = "0123456789abcdef";
+            const char code[] = {'\\', 'u', '0', '0', kHex[byte >> 4], kHex[byte & 0xF]};
+            out.append(code, sizeof code);
+        }
+    }
+}
+
+}  // namespace
+
+void JsonTextWriter::number(std::uint64_t value) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out_.append(digits, end);
+}
+
+void JsonTextWriter::key(std::string_view name, bool first) {
+    if (!first)
+        out_.push_back(',');
+    out_.push_back('"');
+    out_.append(name);
+    out_.append("\":");
+}
+
+void JsonTextWriter::string(std::string_view text) {
+    out_.push_back('"');
+    std::size_t run_start = 0;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::uint8_t kind = kKinds[static_cast<unsigned char>(text[at])];
+        if (kind == kCopy) {
+            ++at;
+            continue;
+        }
+        if (kind != kEscape && kind != kInvalid) {
+            const std::size_t length = sequence_length(text, at, kind);
+            if (length != 0) {
+                at += length;
+                continue;
+            }
+        }
+        out_.append(text.data() + run_start, at - run_start);
+        if (kind == kEscape)
+            append_escape(out_, static_cast<unsigned char>(text[at]));
+        else
+            out_.append(kReplacement);
+        ++at;
+        run_start = at;
+    }
+    out_.append(text.data() + run_start, at - run_start);
+    out_.push_back('"');
+}
+
+}  // namespace vorlane::ipc

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vorlane::ipc {
+
+// Compact JSON written straight into one string that the caller keeps and reuses, so writing a
+// message allocates nothing once the string has grown to the usual size.
+class JsonTextWriter {
+  public:
+    explicit JsonTextWriter(std::string& out) : out_(out) {}
+
+    void raw(std::string_view text) { out_.append(text); }
+    void number(std::uint64_t value);
+    void boolean(bool value) { out_.append(value ? "true" : "false"); }
+    void null() { out_.append("null"); }
+    // A JSON string: quotation mark, reverse solidus and control characters escaped (the short
+    // forms where JSON has them), other text copied in runs; bytes that are not valid UTF-8
+    // become U+FFFD.
+    void string(std::string_view text);
+    // "key": — with the comma first unless `first`.
+    void key(std::string_view name, bool first = false);
+
+  private:
+    std::string& out_;
+};
+
+}  // namespace vorlane::ipc
