@@ -95,6 +95,7 @@ const Reader kReaders[] = {
 
 int main() {
     using vorlane::query::testing::PostgresServer;
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     std::string why;
     auto server = PostgresServer::start(why);
     if (!server) {

@@ -7,8 +7,11 @@
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/buffer.hpp>
 #include <boost/asio/error.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
+#include <boost/system/system_error.hpp>
 
 namespace vorlane::query::detail {
 
@@ -31,13 +34,33 @@ SessionState::~SessionState() {
 }
 
 asio::awaitable<boost::system::error_code> SessionState::read_more() {
-    const auto space = received.writable();
-    auto [error, count] = co_await socket.async_read_some(asio::buffer(space.data(), space.size()),
-                                                          asio::as_tuple(asio::use_awaitable));
-    received.commit(count);
-    if (!error && count == 0)
-        error = asio::error::eof;
-    co_return error;
+    // What has already arrived is read at once, without a trip through the scheduler; only an
+    // empty socket is waited for. Every so often the reader yields all the same, so a statement
+    // whose rows never stop coming still sees its abandonment.
+    if (++reads_without_yield_ >= kReadsBetweenYields) {
+        reads_without_yield_ = 0;
+        try {
+            co_await asio::post(co_await asio::this_coro::executor, asio::use_awaitable);
+        } catch (const boost::system::system_error& cancelled) {
+            co_return cancelled.code();
+        }
+    }
+    for (;;) {
+        const auto space = received.writable();
+        boost::system::error_code error;
+        const std::size_t count = socket.read_some(asio::buffer(space.data(), space.size()), error);
+        if (!error) {
+            received.commit(count);
+            co_return count == 0 ? boost::system::error_code(asio::error::eof) : error;
+        }
+        if (error != asio::error::would_block && error != asio::error::try_again)
+            co_return error;
+        reads_without_yield_ = 0;
+        auto [waited] = co_await socket.async_wait(asio::socket_base::wait_read,
+                                                   asio::as_tuple(asio::use_awaitable));
+        if (waited)
+            co_return waited;
+    }
 }
 
 asio::awaitable<boost::system::error_code> SessionState::write_all(std::string_view bytes) {

@@ -41,6 +41,11 @@ struct SessionState {
     // The stream can no longer be followed (closed by the peer, an I/O error, a message we could
     // not read, a response left half read): the session must be replaced.
     bool broken = false;
+
+  private:
+    static constexpr int kReadsBetweenYields = 16;
+    // Reads in a row that found data waiting, since the reader last let others run.
+    int reads_without_yield_ = 0;
 };
 
 }  // namespace vorlane::query::detail
