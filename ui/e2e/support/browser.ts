@@ -36,6 +36,10 @@ export interface OpenOptions {
   readyTimeout?: number;
   /** The folder the fresh browser profile is made in. */
   tempRoot?: string;
+  /** Appended to the bundle's address, such as "?harness=charts". */
+  path?: string;
+  /** What shows that the page is ready; the frame's menu bar when not given. */
+  readySelector?: string;
 }
 
 export interface OpenedApp {
@@ -47,8 +51,9 @@ export interface OpenedApp {
 }
 
 /**
- * Launches Chromium on the served bundle; resolves once the frame has drawn its menu bar. When the
- * page does not come up, the browser is closed and its profile removed before the failure is passed on.
+ * Launches Chromium on the served bundle; resolves once the frame has drawn its menu bar (or the
+ * element `readySelector` names). When the page does not come up, the browser is closed and its
+ * profile removed before the failure is passed on.
  */
 export async function openApp(options: OpenOptions = {}): Promise<OpenedApp> {
   const profile = await mkdtemp(join(options.tempRoot ?? tmpdir(), "vorlane-chromium-"));
@@ -85,8 +90,9 @@ async function openPage(context: BrowserContext, profile: string, options: OpenO
   await page.addInitScript({
     content: `(() => { for (const [k, v] of Object.entries(${storage})) localStorage.setItem(k, v); ${setup} })();`,
   });
-  await page.goto(inject("appUrl"));
-  await page.getByRole("menubar", { name: "Application menu" }).waitFor({ timeout: options.readyTimeout });
+  await page.goto(inject("appUrl") + (options.path ?? ""));
+  const ready = options.readySelector ? page.locator(options.readySelector).first() : page.getByRole("menubar", { name: "Application menu" });
+  await ready.waitFor({ timeout: options.readyTimeout });
   return {
     page,
     context,
