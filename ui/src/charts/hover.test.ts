@@ -3,18 +3,9 @@ import type { CartesianModel } from "./chartTypes";
 import { keyboardHover, pointerHover, stepIndex, tooltipPlacement, tooltipRows } from "./hover";
 import { layoutHorizontal } from "./layoutHorizontal";
 import { layoutVertical } from "./layoutVertical";
+import { cartesianModel } from "./modelFixtures";
 
-const model = (type: CartesianModel["type"], series: (number | null)[][], horizontal = false): CartesianModel => ({
-  kind: "cartesian",
-  type,
-  labels: series[0].map((_, i) => `L${i}`),
-  positions: null,
-  xKind: "category",
-  series: series.map((values, i) => ({ name: `s${i}`, values })),
-  stacked: false,
-  horizontal,
-  notes: [],
-});
+const model = (type: CartesianModel["type"], series: (number | null)[][], horizontal = false) => cartesianModel(type, series, { horizontal });
 
 describe("stepIndex", () => {
   test.each<[number | null, string, number | undefined]>([

@@ -1,27 +1,12 @@
 import { describe, expect, test } from "vitest";
 import { barPath } from "./barPath";
 import { bottomAnchor } from "./ChartAxes";
-import type { CartesianModel } from "./chartTypes";
 import { layoutHorizontal } from "./layoutHorizontal";
 import { categoryTicks, layoutVertical } from "./layoutVertical";
+import { cartesianModel as model } from "./modelFixtures";
 import { pieGeometry } from "./pieGeometry";
 
 const NO_TITLES = { x: false, y: false };
-
-function model(type: CartesianModel["type"], series: (number | null)[][], over: Partial<CartesianModel> = {}): CartesianModel {
-  return {
-    kind: "cartesian",
-    type,
-    labels: series[0].map((_, i) => `L${i}`),
-    positions: null,
-    xKind: "category",
-    series: series.map((values, i) => ({ name: `s${i}`, values })),
-    stacked: false,
-    horizontal: false,
-    notes: [],
-    ...over,
-  };
-}
 
 const moves = (path: string) => path.split("M").length - 1;
 

@@ -1,19 +1,10 @@
 import { describe, expect, test } from "vitest";
 import type { CartesianModel } from "./chartTypes";
+import { cartesianModel } from "./modelFixtures";
 import { formatShare, formatTick, formatValue, niceStep, truncateLabel, valueExtent, valueTicks } from "./scales";
 import { timeTicks } from "./timeTicks";
 
-const modelOf = (type: CartesianModel["type"], series: (number | null)[][], stacked = false): CartesianModel => ({
-  kind: "cartesian",
-  type,
-  labels: series[0].map((_, i) => String(i)),
-  positions: null,
-  xKind: "category",
-  series: series.map((values, i) => ({ name: `s${i}`, values })),
-  stacked,
-  horizontal: false,
-  notes: [],
-});
+const modelOf = (type: CartesianModel["type"], series: (number | null)[][], stacked = false) => cartesianModel(type, series, { stacked });
 
 describe("niceStep and valueTicks", () => {
   test.each([
