@@ -131,6 +131,15 @@ struct InferenceError {
     friend bool operator==(const InferenceError&, const InferenceError&) = default;
 };
 
+// The sentence the user reads for `error`: the kind's fixed text with the detail, unchanged,
+// inside its final parentheses. Never fails.
+std::string inference_error_text(const InferenceError& error);
+
+// The same text; the turn loop's name for it when a request fails.
+inline std::string inference_error_to_string(const InferenceError& error) {
+    return inference_error_text(error);
+}
+
 // A model API. Objects are immutable once made and may be shared between tasks; the caller may
 // abandon a pending `send` at any moment (the request in flight is then dropped).
 class ModelBackend {
