@@ -1,5 +1,5 @@
 #include "agent/backends/openai/openai_wire.hpp"
-#include "core/json_write.hpp"
+#include "fixture_cases.hpp"
 #include "fixture_records.hpp"
 
 #include <gtest/gtest.h>
@@ -16,39 +16,21 @@ const nlohmann::ordered_json& fixture() {
 
 }  // namespace
 
-TEST(OpenAiRequestBody, MatchesTheWireFormOfEachCase) {
-    for (const auto& c : fixture()["requests"]) {
-        SCOPED_TRACE(c["name"].get<std::string>());
-        const std::string system = c["system"];
-        const auto messages = read_messages(c["messages"]);
-        const auto tools = read_tools(c.value("tools", nlohmann::ordered_json::array()));
-        const auto body = openai_request_body(c["model"].get<std::string>(),
-                                              BackendRequest{system, messages, tools});
-        EXPECT_EQ(vorlane::core::to_compact_json(body), wire_text(c["body"]));
-    }
+TEST(OpenAiWire, RequestBodies) {
+    check_request_cases(fixture()["requests"], [](const std::string& model, const auto& request) {
+        return openai_request_body(model, request);
+    });
 }
 
-TEST(OpenAiReply, ReadsEachCase) {
-    for (const auto& c : fixture()["replies"]) {
-        SCOPED_TRACE(c["name"].get<std::string>());
-        const auto read = read_openai_reply(sorted(c["reply"]));
-        const auto actual = read ? reply_form(*read) : error_form(read.error());
-        EXPECT_EQ(actual, complete_expectation(c["expect"])) << actual.dump();
-    }
+TEST(OpenAiWire, Replies) {
+    check_reply_cases(fixture()["replies"], read_openai_reply);
 }
 
-TEST(OpenAiErrorMessage, FindsTheErrorStringOrItsMessage) {
-    for (const auto& c : fixture()["errors"]) {
-        SCOPED_TRACE(c["body"].dump());
-        const auto message = openai_error_message(sorted(c["body"]));
-        if (c["message"].is_null())
-            EXPECT_FALSE(message.has_value());
-        else
-            EXPECT_EQ(message, c["message"].get<std::string>());
-    }
+TEST(OpenAiWire, ErrorMessages) {
+    check_error_cases(fixture()["errors"], openai_error_message);
 }
 
-TEST(OpenAiReply, RawCopyAnswersTheMadeIdsInTheNextRequest) {
+TEST(OpenAiWire, RawCopyCarriesTheMadeIdsThatTheNextRequestAnswers) {
     const auto reply = read_openai_reply(nlohmann::json::parse(
         R"({"choices":[{"message":{"tool_calls":[{"function":{"name":"t","arguments":"{}"}}]}}]})"));
     ASSERT_TRUE(reply);
