@@ -21,6 +21,8 @@ inline constexpr std::string_view kUnreadableReply =
 // Making a backend.
 inline constexpr std::string_view kNoModel = "No model is set. Choose one in Settings.";
 inline constexpr std::string_view kNoKey = "No API key is stored for this backend";
+inline constexpr std::string_view kNotAModelApi =
+    "github_copilot is a delegated agent, not a model API";
 
 // Details of a failed exchange.
 inline constexpr std::string_view kTimedOut = "the request timed out";
@@ -29,10 +31,6 @@ inline constexpr std::string_view kBodyUnreadable = "the reply was not readable"
 inline constexpr std::string_view kRequestFailed = "the request failed";
 inline constexpr std::string_view kNotJson = "the reply was not JSON: {}";
 inline constexpr std::string_view kHttpStatus = "HTTP {}: {}";
-// The message of a redirect to another origin that was not followed because it would have
-// carried the API key there.
-inline constexpr std::string_view kRedirectNotFollowed =
-    "a redirect to another address was not followed with the API key";
 // What an API key echoed by a provider is replaced with.
 inline constexpr std::string_view kKeyPlaceholder = "[key]";
 
