@@ -4,14 +4,14 @@
 
 #include <optional>
 
-#include "platform/errno_text.hpp"
+#include "base/errno_text.hpp"
 
 namespace vorlane::app {
 namespace {
 
 struct ThreadWork {
-    std::function<Result<platform::AppContext, std::string>()> build;
-    std::optional<Result<platform::AppContext, std::string>> outcome;
+    std::function<Result<shell::AppContext, std::string>()> build;
+    std::optional<Result<shell::AppContext, std::string>> outcome;
 };
 
 void* run_build(void* data) {
@@ -28,8 +28,8 @@ void* run_build(void* data) {
 
 }  // namespace
 
-Result<platform::AppContext, ContextFailure> build_context_on_thread(
-    std::function<Result<platform::AppContext, std::string>()> build) {
+Result<shell::AppContext, ContextFailure> build_context_on_thread(
+    std::function<Result<shell::AppContext, std::string>()> build) {
     ThreadWork work{std::move(build), std::nullopt};
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
@@ -40,7 +40,7 @@ Result<platform::AppContext, ContextFailure> build_context_on_thread(
     pthread_attr_destroy(&attributes);
     if (error != 0)
         return fail(
-            ContextFailure{ContextFailure::Kind::ThreadNotCreated, platform::errno_text(error)});
+            ContextFailure{ContextFailure::Kind::ThreadNotCreated, base::errno_text(error)});
     pthread_join(thread, nullptr);
     if (!work.outcome || !*work.outcome)
         return fail(ContextFailure{ContextFailure::Kind::CreationFailed,

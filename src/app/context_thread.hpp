@@ -4,8 +4,8 @@
 #include <functional>
 #include <string>
 
-#include "core/result.hpp"
-#include "platform/webview/app_context.hpp"
+#include "base/result.hpp"
+#include "shell/app_context.hpp"
 
 namespace vorlane::app {
 
@@ -21,8 +21,8 @@ struct ContextFailure {
 
 // Runs `build` on a new thread with an 8 MiB stack and waits for it. A build that fails or throws
 // is a CreationFailed; a thread that cannot be started is ThreadNotCreated with the system error.
-Result<platform::AppContext, ContextFailure> build_context_on_thread(
-    std::function<Result<platform::AppContext, std::string>()> build);
+Result<shell::AppContext, ContextFailure> build_context_on_thread(
+    std::function<Result<shell::AppContext, std::string>()> build);
 
 // The line written to standard error for `failure`, without its line feed.
 std::string context_failure_line(const ContextFailure& failure);

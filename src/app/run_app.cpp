@@ -17,7 +17,7 @@
 #include "ipc/dispatcher.hpp"
 #include "platform/child_process.hpp"
 #include "platform/desktop/linux_desktop.hpp"
-#include "platform/webview/webview_shell.hpp"
+#include "shell/webview_shell.hpp"
 
 namespace vorlane::app {
 namespace {
@@ -90,7 +90,7 @@ int run_app(int argc, char** argv) {
     host.opener = platform::make_gio_link_opener();
     host.clipboard = platform::make_gtk_clipboard();
 
-    auto context = build_context_on_thread(&platform::generate_context);
+    auto context = build_context_on_thread(&shell::generate_context);
     if (!context) {
         std::fprintf(stderr, "%s\n", context_failure_line(context.error()).c_str());
         return 101;
@@ -99,11 +99,11 @@ int run_app(int argc, char** argv) {
     const std::string identifier = context->config.identifier;
     ipc::Dispatcher dispatcher(std::move(host));
 
-    auto shell = platform::WebviewShell::create(std::move(context.value()), dispatcher,
-                                                platform::ShellOptions{automation});
+    auto shell = shell::WebviewShell::create(std::move(context.value()), dispatcher,
+                                             shell::ShellOptions{automation});
     if (!shell)
         return failed_to_start(shell.error());
-    platform::WebviewShell& window = **shell;
+    shell::WebviewShell& window = **shell;
     owner = window.window();
 
     SetupInputs inputs;

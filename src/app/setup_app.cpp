@@ -1,10 +1,10 @@
 #include "app/setup_app.hpp"
 
 #include "app/engine_access.hpp"
+#include "app/keychain_secret_store.hpp"
 #include "app/service_adapters.hpp"
 #include "async/runtime.hpp"
 #include "connection/local_engine.hpp"
-#include "core/secret_store.hpp"
 #include "core/settings_store.hpp"
 #include "engine/data_folder.hpp"
 
@@ -61,7 +61,7 @@ Result<std::shared_ptr<AppState>, std::string> setup_app(const SetupInputs& inpu
     async::spawn_detached(inputs.executor, launch_engine(engine));
 
     // The credential vault when it answers, else keys live in memory for this run.
-    auto secrets = core::choose_secret_store();
+    auto secrets = choose_secret_store();
     const bool keychain_available = secrets.keychain_available;
     auto history = std::make_shared<core::HistoryLog>(*data / "history.jsonl");
 

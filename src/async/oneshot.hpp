@@ -1,7 +1,7 @@
 #pragma once
 
 #include "async/detail/park.hpp"
-#include "core/result.hpp"
+#include "base/result.hpp"
 
 #include <boost/asio/awaitable.hpp>
 

@@ -5,7 +5,7 @@
 
 #include "async/detail/spawn_guard.hpp"
 #include "async/oneshot.hpp"
-#include "core/result.hpp"
+#include "base/result.hpp"
 
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/bind_cancellation_slot.hpp>

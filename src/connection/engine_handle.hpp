@@ -1,8 +1,8 @@
 #pragma once
 
 #include "async/watch.hpp"
+#include "base/result.hpp"
 #include "core/ipc_error.hpp"
-#include "core/result.hpp"
 #include "core/settings.hpp"
 #include "engine/engine_command.hpp"
 #include "engine/engine_status.hpp"

@@ -1,10 +1,10 @@
 #include "connection/local_engine.hpp"
 
+#include "base/errno_text.hpp"
 #include "connection/readiness_probe.hpp"
 #include "core/private_files.hpp"
 #include "engine/display_path.hpp"
 #include "engine/engine_lifecycle.hpp"
-#include "platform/errno_text.hpp"
 #include "query/statement_runner.hpp"
 
 #include <fmt/format.h>
@@ -113,7 +113,7 @@ Result<engine::EngineCommand, core::IpcError> LocalEngine::build_mcp_command(
     if (auto error = core::create_private_folders(config_.audit_folder)) {
         return fail(core::IpcError::agent(fmt::format("Could not create the audit folder {}: {}",
                                                       engine::display_path(config_.audit_folder),
-                                                      platform::errno_text(error.value()))));
+                                                      base::errno_text(error.value()))));
     }
     // The environment file as set now, not as the running engine was started with.
     const auto settings = engine_settings_of(config_.settings.get());

@@ -1,6 +1,6 @@
 #include "core/private_files.hpp"
 
-#include "platform/unique_fd.hpp"
+#include "base/unique_fd.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,7 +12,7 @@
 
 namespace vorlane::core {
 
-using platform::UniqueFd;
+using base::UniqueFd;
 
 namespace {
 
@@ -72,7 +72,7 @@ std::optional<std::uintmax_t> file_size_of(const std::filesystem::path& path) {
 }
 
 Result<std::string, std::error_code> read_file_bytes(const std::filesystem::path& path) {
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    base::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd)
         return fail(last_error());
     std::string bytes;
@@ -91,7 +91,7 @@ Result<std::string, std::error_code> read_file_bytes(const std::filesystem::path
 }
 
 std::error_code append_line(const std::filesystem::path& path, std::string_view line) {
-    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
+    base::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
     if (!fd)
         return last_error();
     std::string record;
@@ -99,22 +99,6 @@ std::error_code append_line(const std::filesystem::path& path, std::string_view 
     record.append(line);
     record.push_back('\n');
     return write_all(fd.get(), record);
-}
-
-std::error_code write_file_flushed(const std::filesystem::path& path, std::string_view bytes) {
-    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-    if (!fd)
-        return last_error();
-    // A file left by an earlier run keeps its mode through O_TRUNC; make it private again.
-    if (::fchmod(fd.get(), 0600) != 0)
-        return last_error();
-    if (auto error = write_all(fd.get(), bytes))
-        return error;
-    if (::fsync(fd.get()) != 0)
-        return last_error();
-    if (::close(fd.release()) != 0)
-        return last_error();
-    return {};
 }
 
 }  // namespace vorlane::core

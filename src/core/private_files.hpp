@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/result.hpp"
+#include "base/result.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -27,9 +27,5 @@ Result<std::string, std::error_code> read_file_bytes(const std::filesystem::path
 // Opens `path` for appending (creating it with mode 0600), writes `line` and one line feed in a
 // single write, and closes it. Returns the failure of the open or the write.
 std::error_code append_line(const std::filesystem::path& path, std::string_view line);
-
-// Creates or truncates `path` (mode 0600), writes `bytes` whole and flushes them to the disk before
-// closing. Returns the first failure.
-std::error_code write_file_flushed(const std::filesystem::path& path, std::string_view bytes);
 
 }  // namespace vorlane::core

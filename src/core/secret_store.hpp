@@ -1,12 +1,10 @@
 #pragma once
 
+#include "base/result.hpp"
 #include "core/ipc_error.hpp"
-#include "core/result.hpp"
 #include "core/settings.hpp"
 
-#include <chrono>
 #include <map>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -46,29 +44,8 @@ class MemorySecretStore final : public SecretStore {
     std::map<std::string, std::string, std::less<>> values_;
 };
 
-// Values kept in the desktop's credential vault (the Secret Service), one entry per key under the
-// service "io.vorlane.workbench". Failures read "Could not {open|read|store|remove} '{key}' in
-// the OS keychain: {cause}".
-class KeychainSecretStore final : public SecretStore {
-  public:
-    Result<std::optional<std::string>, IpcError> get(std::string_view key) override;
-    Result<void, IpcError> set(std::string_view key, std::string_view value) override;
-    Result<void, IpcError> remove(std::string_view key) override;
-};
-
-// How long the credential vault may take to answer the start-up check.
-inline constexpr std::chrono::milliseconds kVaultProbeTimeout{3000};
-
-// Checks that the credential vault answers within `timeout`, never starting a service. Returns the
-// vault's description of the failure when it does not.
-Result<void, std::string> open_credential_vault(
-    std::chrono::milliseconds timeout = kVaultProbeTimeout);
-
-// The store the application uses: the vault when it opens, else a new memory store.
-struct ChosenSecretStore {
-    std::shared_ptr<SecretStore> store;
-    bool keychain_available = false;
-};
-ChosenSecretStore choose_secret_store();
+// The Secrets error of a credential vault step that failed: "Could not {verb} '{key}' in
+// the OS keychain: {cause}", where verb is open, read, store or remove.
+IpcError keychain_error(std::string_view verb, std::string_view key, std::string_view cause);
 
 }  // namespace vorlane::core

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/result.hpp"
 #include "core/json_fields.hpp"
-#include "core/result.hpp"
 
 #include <nlohmann/json.hpp>
 

@@ -1,14 +1,13 @@
 #include "core/settings_store.hpp"
 
+#include "base/errno_text.hpp"
+#include "base/replace_file.hpp"
 #include "core/private_files.hpp"
 #include "core/text.hpp"
-#include "platform/errno_text.hpp"
 
 #include <fmt/format.h>
-#include <sys/stat.h>
 
 #include <cerrno>
-#include <cstdio>
 
 namespace vorlane::core {
 
@@ -20,7 +19,7 @@ std::string path_text(const std::filesystem::path& path) {
 
 IpcError save_error(std::string_view verb, const std::filesystem::path& path, int code) {
     return IpcError::settings(
-        fmt::format("Could not {} {}: {}", verb, path_text(path), platform::errno_text(code)));
+        fmt::format("Could not {} {}: {}", verb, path_text(path), base::errno_text(code)));
 }
 
 }  // namespace
@@ -32,7 +31,7 @@ LoadedSettings load_settings(const std::filesystem::path& path) {
             return {};
         return {Settings{},
                 fmt::format("The settings file {} could not be opened and defaults are in use: {}",
-                            path_text(path), platform::errno_text(bytes.error().value()))};
+                            path_text(path), base::errno_text(bytes.error().value()))};
     }
     if (to_valid_utf8(*bytes) != *bytes) {
         return {Settings{},
@@ -59,27 +58,22 @@ std::filesystem::path settings_temp_path(const std::filesystem::path& path) {
     return temp;
 }
 
-Result<void, IpcError> write_settings_temp(const std::filesystem::path& path,
-                                           const Settings& settings) {
-    if (path.has_parent_path()) {
-        if (auto error = create_private_folders(path.parent_path()))
-            return fail(save_error("create the folder for", path, error.value()));
-    }
-    if (auto error = write_file_flushed(settings_temp_path(path), settings_file_text(settings)))
-        return fail(save_error("write", path, error.value()));
-    return {};
-}
-
 Result<Settings, IpcError> update_settings(SettingsStore& store,
                                            const std::function<Settings(Settings)>& change) {
     std::lock_guard save_lock(store.save_mutex_);
     Settings normalised = normalise_settings(change(settings_snapshot(store)));
     if (store.path_) {
         const auto& path = *store.path_;
-        if (auto written = write_settings_temp(path, normalised); !written)
-            return fail(std::move(written).error());
-        if (std::rename(settings_temp_path(path).c_str(), path.c_str()) != 0)
-            return fail(save_error("save", path, errno));
+        if (path.has_parent_path()) {
+            if (auto error = create_private_folders(path.parent_path()))
+                return fail(save_error("create the folder for", path, error.value()));
+        }
+        auto replaced = base::replace_file(path, settings_file_text(normalised),
+                                           settings_temp_path(path).filename().string());
+        if (!replaced) {
+            const bool renaming = replaced.error().step == base::ReplaceStep::Rename;
+            return fail(save_error(renaming ? "save" : "write", path, replaced.error().error));
+        }
     }
     std::lock_guard lock(store.settings_mutex_);
     store.settings_ = normalised;

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/result.hpp"
 #include "core/ipc_error.hpp"
-#include "core/result.hpp"
 #include "core/settings.hpp"
 
 #include <filesystem>
@@ -55,7 +55,8 @@ class SettingsStore {
 Settings settings_snapshot(const SettingsStore& store);
 
 // Stores `settings` (normalised): writes settings.json.tmp beside the file, flushes it, renames it
-// over settings.json, then replaces the copy in memory. Returns the normalised settings, or a
+// over settings.json (through a symbolic link to its target, keeping an existing file's mode),
+// then replaces the copy in memory. Returns the normalised settings, or a
 // Settings error "Could not {create the folder for|write|save} {path}: {cause}", after which the
 // old file and the settings in memory are unchanged.
 Result<Settings, IpcError> save_settings(SettingsStore& store, Settings settings);
@@ -67,10 +68,5 @@ Result<Settings, IpcError> update_settings(SettingsStore& store,
 
 // The temporary file a save writes before renaming it: settings.json becomes settings.json.tmp.
 std::filesystem::path settings_temp_path(const std::filesystem::path& path);
-
-// Writes `settings` to the temporary file beside `path`, flushed; the file at `path` is untouched.
-// Fails with the Settings error of the folder or write step.
-Result<void, IpcError> write_settings_temp(const std::filesystem::path& path,
-                                           const Settings& settings);
 
 }  // namespace vorlane::core

@@ -33,8 +33,7 @@ asio::awaitable<platform::ExitStatus> reap_when_ended(platform::ChildProcess& ch
     }
 }
 
-asio::awaitable<int> read_to_end(platform::UniqueFd fd,
-                                 std::function<void(std::string_view)> chunk) {
+asio::awaitable<int> read_to_end(base::UniqueFd fd, std::function<void(std::string_view)> chunk) {
     auto executor = co_await asio::this_coro::executor;
     asio::posix::stream_descriptor stream(executor, fd.release());
     std::array<char, 8192> buffer;

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/unique_fd.hpp"
 #include "platform/child_process.hpp"
-#include "platform/unique_fd.hpp"
 
 #include <boost/asio/awaitable.hpp>
 
@@ -17,7 +17,7 @@ boost::asio::awaitable<platform::ExitStatus> reap_when_ended(platform::ChildProc
 
 // Reads the descriptor to its end, handing each chunk to `chunk`. Returns 0 at the end of the
 // stream, or the errno of a failed read.
-boost::asio::awaitable<int> read_to_end(platform::UniqueFd fd,
+boost::asio::awaitable<int> read_to_end(base::UniqueFd fd,
                                         std::function<void(std::string_view)> chunk);
 
 }  // namespace vorlane::engine

@@ -1,9 +1,9 @@
 #include "engine/data_folder.hpp"
 
+#include "base/errno_text.hpp"
+#include "base/unique_fd.hpp"
 #include "engine/discovery.hpp"
 #include "engine/display_path.hpp"
-#include "platform/errno_text.hpp"
-#include "platform/unique_fd.hpp"
 
 #include <fmt/format.h>
 
@@ -109,7 +109,7 @@ Result<void, int> probe_writable(const fs::path& folder, pid_t pid) {
         return fail(error);
     const auto probe = folder / fmt::format(".workbench-write-test-{}", pid);
     constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-    platform::UniqueFd file(::open(probe.c_str(), kFlags, 0600));
+    base::UniqueFd file(::open(probe.c_str(), kFlags, 0600));
     if (!file && errno == EEXIST) {
         // A probe left by an earlier run with the same id (or something planted there): remove
         // the name itself, never what it may point to, and create it anew.
@@ -133,8 +133,7 @@ Result<ResolvedDataFolder, DataFolderError> resolve_data_folder(
         }
         if (auto probed = probe_writable(folder, pid); !probed) {
             return fail(DataFolderError{DataFolderError::Kind::SettingsUnwritable,
-                                        display_path(folder),
-                                        platform::errno_text(probed.error())});
+                                        display_path(folder), base::errno_text(probed.error())});
         }
         return ResolvedDataFolder{folder, DataFolderSource::Settings, std::nullopt};
     }
@@ -147,12 +146,12 @@ Result<ResolvedDataFolder, DataFolderError> resolve_data_folder(
                            choice.candidate_kind == DataFolderSource::HomeFolder
                                ? "The folder in the home folder"
                                : "The folder beside the app",
-                           display_path(*choice.candidate), platform::errno_text(probed.error()));
+                           display_path(*choice.candidate), base::errno_text(probed.error()));
     }
     if (auto probed = probe_writable(choice.default_folder, pid); !probed) {
         return fail(DataFolderError{DataFolderError::Kind::DefaultUnwritable,
                                     display_path(choice.default_folder),
-                                    platform::errno_text(probed.error())});
+                                    base::errno_text(probed.error())});
     }
     return ResolvedDataFolder{choice.default_folder, DataFolderSource::AppDataFolder, note};
 }

@@ -1,12 +1,12 @@
 #include "engine/engine_lifecycle.hpp"
 
 #include "async/runtime.hpp"
+#include "base/errno_text.hpp"
 #include "engine/display_path.hpp"
 #include "engine/engine_command.hpp"
 #include "engine/engine_monitor.hpp"
 #include "engine/port_reservation.hpp"
 #include "engine/version_check.hpp"
-#include "platform/errno_text.hpp"
 #include "platform/process_job.hpp"
 
 #include <fmt/format.h>
@@ -25,8 +25,8 @@ Result<std::unique_ptr<EngineLifecycle>, std::string> EngineLifecycle::create(
     asio::any_io_executor executor, LifecycleConfig config) {
     auto job = platform::ProcessJob::create();
     if (!job) {
-        return fail(fmt::format("Could not set up process supervision: {}",
-                                platform::errno_text(job.error())));
+        return fail(
+            fmt::format("Could not set up process supervision: {}", base::errno_text(job.error())));
     }
     return std::unique_ptr<EngineLifecycle>(
         new EngineLifecycle(std::move(executor), std::move(config), std::move(*job)));
@@ -117,7 +117,7 @@ asio::awaitable<EngineStatus> EngineLifecycle::launch(EngineStatus status,
         auto port = reserve_port();
         if (!port) {
             co_return fail_start(
-                status, fmt::format("No free port: {}", platform::errno_text(port.error())), {});
+                status, fmt::format("No free port: {}", base::errno_text(port.error())), {});
         }
         ChildCommand command{executable, server_arguments(*port, data_folder, env_file),
                              data_folder, false};

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "async/async_mutex.hpp"
-#include "core/result.hpp"
+#include "base/result.hpp"
 #include "engine/data_folder.hpp"
 #include "engine/discovery.hpp"
 #include "engine/engine_limits.hpp"

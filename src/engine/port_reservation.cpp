@@ -1,6 +1,6 @@
 #include "engine/port_reservation.hpp"
 
-#include "platform/unique_fd.hpp"
+#include "base/unique_fd.hpp"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -11,7 +11,7 @@
 namespace vorlane::engine {
 
 Result<std::uint16_t, int> reserve_port() {
-    platform::UniqueFd listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    base::UniqueFd listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (!listener)
         return fail(errno);
     sockaddr_in address{};

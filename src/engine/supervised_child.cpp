@@ -2,10 +2,10 @@
 
 #include "async/race.hpp"
 #include "async/runtime.hpp"
+#include "base/errno_text.hpp"
 #include "engine/child_wait.hpp"
 #include "engine/display_path.hpp"
 #include "engine/line_splitter.hpp"
-#include "platform/errno_text.hpp"
 #include "platform/process_job.hpp"
 
 #include <fmt/format.h>
@@ -19,7 +19,7 @@ namespace {
 // Reads the child's standard error to its end into the tail, then releases `done`. Undecodable
 // lines get replacement characters and reading goes on: closing the pipe early would end the child
 // with SIGPIPE.
-asio::awaitable<void> read_output_lines(platform::UniqueFd error_fd,
+asio::awaitable<void> read_output_lines(base::UniqueFd error_fd,
                                         std::shared_ptr<core::LogTail> tail,
                                         async::OneshotSender<bool> done) {
     LineSplitter splitter([&](std::string line) { tail->push_line(line); });
@@ -58,17 +58,17 @@ SupervisorError spawn_error_to_supervisor(const platform::SpawnError& error,
     if (error.stage == platform::SpawnError::Stage::Tie) {
         return {SupervisorError::Kind::Untied,
                 fmt::format("Started {} but could not tie it to the app, so it was stopped: {}",
-                            program, platform::errno_text(error.error))};
+                            program, base::errno_text(error.error))};
     }
     return {SupervisorError::Kind::Start,
-            fmt::format("Could not start {}: {}", program, platform::errno_text(error.error))};
+            fmt::format("Could not start {}: {}", program, base::errno_text(error.error))};
 }
 
 }  // namespace
 
 SupervisedChild::SupervisedChild(async::OneshotSender<bool> kill, ExitWatch exit,
-                                 std::shared_ptr<core::LogTail> log, platform::UniqueFd input,
-                                 platform::UniqueFd output)
+                                 std::shared_ptr<core::LogTail> log, base::UniqueFd input,
+                                 base::UniqueFd output)
     : kill_(std::move(kill)),
       exit_(std::move(exit)),
       log_(std::move(log)),

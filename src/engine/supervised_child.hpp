@@ -2,10 +2,10 @@
 
 #include "async/oneshot.hpp"
 #include "async/watch.hpp"
+#include "base/result.hpp"
+#include "base/unique_fd.hpp"
 #include "core/ipc_error.hpp"
 #include "core/log_tail.hpp"
-#include "core/result.hpp"
-#include "platform/unique_fd.hpp"
 
 #include <boost/asio/any_io_executor.hpp>
 
@@ -56,8 +56,8 @@ struct SupervisorError {
 class SupervisedChild {
   public:
     SupervisedChild(async::OneshotSender<bool> kill, ExitWatch exit,
-                    std::shared_ptr<core::LogTail> log, platform::UniqueFd input,
-                    platform::UniqueFd output);
+                    std::shared_ptr<core::LogTail> log, base::UniqueFd input,
+                    base::UniqueFd output);
     SupervisedChild(const SupervisedChild&) = delete;
     SupervisedChild& operator=(const SupervisedChild&) = delete;
     ~SupervisedChild();
@@ -70,8 +70,8 @@ class SupervisedChild {
     ExitWatch exit() const { return exit_; }
     // The end, once recorded.
     std::optional<ExitRecord> end() const { return exit_.current().value; }
-    platform::UniqueFd take_input() { return std::move(input_); }
-    platform::UniqueFd take_output() { return std::move(output_); }
+    base::UniqueFd take_input() { return std::move(input_); }
+    base::UniqueFd take_output() { return std::move(output_); }
     bool has_input() const { return input_.valid(); }
     bool has_output() const { return output_.valid(); }
 
@@ -79,14 +79,14 @@ class SupervisedChild {
     std::optional<async::OneshotSender<bool>> kill_;  // the kill request; empty once sent
     ExitWatch exit_;
     std::shared_ptr<core::LogTail> log_;
-    platform::UniqueFd input_, output_;
+    base::UniqueFd input_, output_;
 };
 
 // A child with piped standard streams, for MCP servers and the delegated agent. Releasing it
 // terminates the child.
 struct McpProcess {
-    platform::UniqueFd output;  // the child's standard output, to read
-    platform::UniqueFd input;   // the child's standard input, to write
+    base::UniqueFd output;  // the child's standard output, to read
+    base::UniqueFd input;   // the child's standard input, to write
     std::shared_ptr<core::LogTail> log;
     std::unique_ptr<SupervisedChild> child;
 };

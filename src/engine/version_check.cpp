@@ -1,10 +1,10 @@
 #include "engine/version_check.hpp"
 
+#include "base/errno_text.hpp"
 #include "engine/child_wait.hpp"
 #include "engine/display_path.hpp"
 #include "engine/line_splitter.hpp"
 #include "engine/seconds_text.hpp"
-#include "platform/errno_text.hpp"
 
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/redirect_error.hpp>
@@ -98,8 +98,8 @@ asio::awaitable<Result<std::string, std::string>> check_engine_version(
     spec.error = platform::Stdio::Pipe;
     auto started = platform::spawn_child(spec);
     if (!started) {
-        co_return fail(fmt::format("Could not run {}: {}", shown,
-                                   platform::errno_text(started.error().error)));
+        co_return fail(
+            fmt::format("Could not run {}: {}", shown, base::errno_text(started.error().error)));
     }
     auto& child = *started;
 
@@ -143,8 +143,7 @@ asio::awaitable<Result<std::string, std::string>> check_engine_version(
                                    seconds_text(limit)));
     }
     if (read_error != 0) {
-        co_return fail(
-            fmt::format("Could not run {}: {}", shown, platform::errno_text(read_error)));
+        co_return fail(fmt::format("Could not run {}: {}", shown, base::errno_text(read_error)));
     }
     keep.finish();
     if (auto version = parse_version_output(first_lines))

@@ -4,7 +4,7 @@
 // task is suspended meanwhile. Certificates come from the system's store, proxies from the
 // desktop's environment (https_proxy, all_proxy, no_proxy and their upper-case forms).
 
-#include "core/result.hpp"
+#include "base/result.hpp"
 
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>

@@ -11,9 +11,9 @@
 #include <boost/asio/awaitable.hpp>
 #include <nlohmann/json.hpp>
 
+#include "base/result.hpp"
 #include "core/app_log.hpp"
 #include "core/ipc_error.hpp"
-#include "core/result.hpp"
 #include "query/notice.hpp"
 #include "query/query_event.hpp"
 #include "query/result_types.hpp"

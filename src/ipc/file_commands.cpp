@@ -7,9 +7,10 @@
 
 #include "async/blocking.hpp"
 #include "async/oneshot.hpp"
+#include "base/errno_text.hpp"
+#include "base/replace_file.hpp"
 #include "ipc/commands.hpp"
-#include "ipc/text_file_writer.hpp"
-#include "platform/errno_text.hpp"
+#include "ipc/proposed_file_name.hpp"
 
 namespace vorlane::ipc {
 namespace {
@@ -66,8 +67,8 @@ Task<CommandOutcome> save_text_file(CommandCall& call) {
     job->path = std::get<platform::SavePath>(*answer).path;
     job->contents = std::move(*contents);
     // Named, not a temporary of the co_await expression: GCC 12 may destroy such temporaries twice.
-    auto write = [job] { return replace_file_contents(job->path, job->contents); };
-    Result<void, std::string> written;
+    auto write = [job] { return base::replace_file(job->path, job->contents); };
+    Result<void, base::ReplaceFailure> written;
     try {
         written = co_await async::run_blocking(call.host.blocking, std::move(write));
     } catch (const std::exception& error) {
@@ -75,8 +76,8 @@ Task<CommandOutcome> save_text_file(CommandCall& call) {
             IpcError::internal(fmt::format("Could not save the file: {}", error.what())));
     }
     if (!written)
-        co_return command_failure(
-            IpcError::internal(fmt::format("Could not save {}: {}", job->path, written.error())));
+        co_return command_failure(IpcError::internal(fmt::format(
+            "Could not save {}: {}", job->path, base::errno_text(written.error().error))));
     co_return json_text(job->path);
 }
 
@@ -109,7 +110,7 @@ CommandOutcome reveal_log(CommandCall& call) {
     // The file manager would happily open a folder for a file that is gone; say so instead.
     if (!std::filesystem::is_regular_file(absolute, error))
         return command_failure(IpcError::internal(fmt::format(
-            "Could not show {}: {}", shown, platform::errno_text(error ? error.value() : ENOENT))));
+            "Could not show {}: {}", shown, base::errno_text(error ? error.value() : ENOENT))));
     auto revealed = call.host.opener->reveal_file(absolute.string());
     if (!revealed)
         return command_failure(

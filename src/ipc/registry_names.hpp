@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.hpp"
 #include "core/ipc_error.hpp"
-#include "core/result.hpp"
 #include "ipc/app_services.hpp"
 
 namespace vorlane::ipc {

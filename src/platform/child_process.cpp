@@ -138,14 +138,14 @@ void kill_own_group(int) {
 }
 
 struct Pipe {
-    UniqueFd read, write;
+    base::UniqueFd read, write;
 };
 
 Result<Pipe, int> make_pipe() {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0)
         return fail(errno);
-    return Pipe{UniqueFd(fds[0]), UniqueFd(fds[1])};
+    return Pipe{base::UniqueFd(fds[0]), base::UniqueFd(fds[1])};
 }
 
 }  // namespace
@@ -173,13 +173,13 @@ Result<ChildProcess, SpawnError> spawn_child(const ChildSpec& spec,
     sigset_t empty_mask;
     sigemptyset(&empty_mask);
 
-    UniqueFd null_device(::open("/dev/null", O_RDWR | O_CLOEXEC));
+    base::UniqueFd null_device(::open("/dev/null", O_RDWR | O_CLOEXEC));
     if (!null_device)
         return start_error(errno);
     ChildProcess child;
-    UniqueFd child_ends[3];
+    base::UniqueFd child_ends[3];
     const Stdio modes[3] = {spec.input, spec.output, spec.error};
-    UniqueFd* parent_ends[3] = {&child.input_, &child.output_, &child.error_};
+    base::UniqueFd* parent_ends[3] = {&child.input_, &child.output_, &child.error_};
     for (int fd = 0; fd < 3; ++fd) {
         if (modes[fd] == Stdio::Null)
             continue;

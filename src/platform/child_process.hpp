@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/result.hpp"
-#include "platform/unique_fd.hpp"
+#include "base/result.hpp"
+#include "base/unique_fd.hpp"
 
 #include <sys/types.h>
 
@@ -56,9 +56,9 @@ class ChildProcess {
     pid_t pid() const noexcept { return pid_; }
 
     // The pipe ends for the child's streams; empty for a stream that is not piped or was taken.
-    UniqueFd take_input() noexcept { return std::move(input_); }
-    UniqueFd take_output() noexcept { return std::move(output_); }
-    UniqueFd take_error() noexcept { return std::move(error_); }
+    base::UniqueFd take_input() noexcept { return std::move(input_); }
+    base::UniqueFd take_output() noexcept { return std::move(output_); }
+    base::UniqueFd take_error() noexcept { return std::move(error_); }
 
     // A descriptor that becomes readable when the child ends (pidfd), or -1 when the kernel has
     // none; owned by the child object.
@@ -84,7 +84,7 @@ class ChildProcess {
     pid_t pid_ = -1;
     // Set once reaped: the pid may then be reused by another process, so nothing is sent to it.
     std::optional<ExitStatus> status_;
-    UniqueFd input_, output_, error_, exit_fd_;
+    base::UniqueFd input_, output_, error_, exit_fd_;
     // The job that tracks this child's group, if any.
     std::shared_ptr<GroupRegistry> registry_;
 };

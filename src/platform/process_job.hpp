@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/result.hpp"
+#include "base/result.hpp"
 #include "platform/child_process.hpp"
 
 #include <condition_variable>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/result.hpp"
+#include "base/result.hpp"
 #include "query/connect_limits.hpp"
 #include "query/notice.hpp"
 

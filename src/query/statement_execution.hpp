@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/result.hpp"
+#include "base/result.hpp"
 #include "query/notice.hpp"
 #include "query/query_session.hpp"
 #include "query/result_types.hpp"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "async/async_mutex.hpp"
+#include "base/result.hpp"
 #include "core/ipc_error.hpp"
-#include "core/result.hpp"
 #include "query/connect_limits.hpp"
 #include "query/query_event.hpp"
 #include "query/query_session.hpp"

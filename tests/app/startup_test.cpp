@@ -10,8 +10,6 @@
 #include <optional>
 #include <sstream>
 
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/use_future.hpp>
 #include <nlohmann/json.hpp>
 
 #include "app/app_folders.hpp"
@@ -20,24 +18,15 @@
 #include "app/setup_app.hpp"
 #include "async/runtime.hpp"
 #include "core/settings.hpp"
+#include "run_on.hpp"
+#include "temp_folder.hpp"
 
 namespace vorlane::app {
 namespace {
 
 namespace fs = std::filesystem;
 
-class TempFolder {
-  public:
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "vorlane-app-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-    }
-    ~TempFolder() { fs::remove_all(path_); }
-    const fs::path& path() const { return path_; }
-
-  private:
-    fs::path path_;
-};
+using vorlane::testing::TempFolder;
 
 std::vector<std::string> read_lines(const fs::path& path) {
     std::ifstream in(path);
@@ -77,23 +66,21 @@ TEST(StartUpFolders, RelativeXdgVariablesAreIgnoredForTheDefaultsUnderHome) {
 
 TEST(ContextThread, BuildsOnAThreadWithAnEightMebibyteStack) {
     std::size_t stack = 0;
-    auto context = build_context_on_thread([&]() -> Result<platform::AppContext, std::string> {
+    auto context = build_context_on_thread([&]() -> Result<shell::AppContext, std::string> {
         pthread_attr_t attributes;
         pthread_getattr_np(pthread_self(), &attributes);
         pthread_attr_getstacksize(&attributes, &stack);
         pthread_attr_destroy(&attributes);
-        return platform::generate_context();
+        return shell::generate_context();
     });
     ASSERT_TRUE(context);
     EXPECT_GE(stack, kContextStackBytes);
 }
 
 TEST(ContextThread, AFailureOnTheThreadIsReportedForExitCode101) {
-    for (auto build : std::vector<std::function<Result<platform::AppContext, std::string>()>>{
-             [] { return Result<platform::AppContext, std::string>(fail(std::string("bad"))); },
-             []() -> Result<platform::AppContext, std::string> {
-                 throw std::runtime_error("bad");
-             }}) {
+    for (auto build : std::vector<std::function<Result<shell::AppContext, std::string>()>>{
+             [] { return Result<shell::AppContext, std::string>(fail(std::string("bad"))); },
+             []() -> Result<shell::AppContext, std::string> { throw std::runtime_error("bad"); }}) {
         auto context = build_context_on_thread(build);
         ASSERT_FALSE(context);
         EXPECT_EQ(context.error().kind, ContextFailure::Kind::CreationFailed);
@@ -224,19 +211,6 @@ TEST_F(StartUp, TheStatusReachesThePageAndExitStopsTheEngine) {
     handle_exit(nullptr, runtime.executor());  // no state: nothing to do
 }
 
-template <typename T>
-boost::asio::awaitable<std::optional<T>> optional_of(boost::asio::awaitable<T> task) {
-    co_return co_await std::move(task);
-}
-
-// The value of `task`, run on `runtime` and waited for here.
-template <typename T>
-T wait_on(async::Runtime& runtime, boost::asio::awaitable<T> task) {
-    auto wrapped = optional_of(std::move(task));
-    return *boost::asio::co_spawn(runtime.executor(), std::move(wrapped), boost::asio::use_future)
-                .get();
-}
-
 TEST(ServiceAdapters, SettingsSavesKeepTheSafetyModeAndReportTheReplacedPaths) {
     TempFolder folder;
     core::Settings initial;
@@ -284,7 +258,7 @@ TEST(ServiceAdapters, InterimNeighboursGiveTheLeastAnswers) {
     EXPECT_EQ(neighbours->provider_icons({"aws"}), "{}");
     async::Runtime runtime(1, 1);
     auto wait = [&](ipc::Task<Result<std::string, core::IpcError>> task) {
-        return wait_on(runtime, std::move(task));
+        return vorlane::testing::run_on(runtime, std::move(task));
     };
     EXPECT_EQ(wait(neighbours->library_index(false)).error().kind(),
               core::IpcError::Kind::Internal);

@@ -90,14 +90,14 @@ class DoubleEngineTest : public ::testing::Test {
 
     std::vector<engine::EngineStatus> seen_statuses() { return recorder->seen(); }
 
-    engine::EngineStatus start() { return testing::run_task(runtime.executor(), engine->start()); }
+    engine::EngineStatus start() { return testing::run_on(runtime.executor(), engine->start()); }
     engine::EngineStatus restart() {
-        return testing::run_task(runtime.executor(), engine->restart());
+        return testing::run_on(runtime.executor(), engine->restart());
     }
-    void stop() { testing::run_task(runtime.executor(), engine->stop()); }
+    void stop() { testing::run_on(runtime.executor(), engine->stop()); }
 
     async::Runtime runtime{4, 2};
-    testing::TempDir dir;
+    testing::TempFolder dir;
     std::filesystem::path scenario = dir / "scenario.json";
     engine::EngineLimits limits;
     std::shared_ptr<core::SettingsStore> settings;

@@ -41,12 +41,12 @@ TEST_F(DoubleEngineTest, ANormalStartShowsEveryStepAndEndsRunning) {
     }
 
     // The handle serves statements on the engine it started.
-    auto version = testing::run_task(runtime.executor(), engine->query_once("SHOW VERSION"));
+    auto version = testing::run_on(runtime.executor(), engine->query_once("SHOW VERSION"));
     ASSERT_TRUE(version) << core::error_text(version.error());
     ASSERT_EQ(version->rows.size(), 1u);
     EXPECT_EQ(version->rows[0][0], "0.9.1");
     std::vector<std::string> events;
-    auto summary = testing::run_task(
+    auto summary = testing::run_on(
         runtime.executor(), engine->run("run-1", "SELECT 1; SELECT 2",
                                         [&](query::QueryEvent&&) { events.push_back("event"); }));
     ASSERT_TRUE(summary);
@@ -113,7 +113,7 @@ TEST_F(DoubleEngineTest, SucceedsOnTheThirdAttempt) {
     make();
     const auto status = start();
     ASSERT_EQ(status.state, EngineState::Running) << status.error.value_or("");
-    auto version = testing::run_task(runtime.executor(), engine->query_once("SHOW VERSION"));
+    auto version = testing::run_on(runtime.executor(), engine->query_once("SHOW VERSION"));
     EXPECT_TRUE(version);
     // Only the final state reached the channel after the data folder step: no failure in between.
     for (const auto& seen_status : seen_statuses())
@@ -173,7 +173,7 @@ TEST_F(DoubleEngineTest, AnUnexpectedExitIsReportedAndRunsFindNoEngine) {
     make();
     const auto running = start();
     ASSERT_EQ(running.state, EngineState::Running);
-    EXPECT_FALSE(testing::run_task(runtime.executor(), engine->query_once("SELECT crash")));
+    EXPECT_FALSE(testing::run_on(runtime.executor(), engine->query_once("SELECT crash")));
     ASSERT_TRUE(testing::eventually([&] { return engine->status().state == EngineState::Failed; }));
     const auto failed = engine->status();
     EXPECT_EQ(failed.error, "The engine stopped unexpectedly (exit code 7).");
@@ -182,8 +182,8 @@ TEST_F(DoubleEngineTest, AnUnexpectedExitIsReportedAndRunsFindNoEngine) {
     EXPECT_EQ(failed.location, running.location);
     ASSERT_FALSE(failed.log_tail.empty());
     EXPECT_EQ(failed.log_tail.back(), "vorlane-engine-double: exiting mid-statement as scripted");
-    auto run = testing::run_task(runtime.executor(),
-                                 engine->run("r", "SELECT 1", [](query::QueryEvent&&) {}));
+    auto run = testing::run_on(runtime.executor(),
+                               engine->run("r", "SELECT 1", [](query::QueryEvent&&) {}));
     ASSERT_FALSE(run);
     EXPECT_EQ(run.error(), core::IpcError::engine_not_running());
 }
@@ -201,7 +201,7 @@ TEST_F(DoubleEngineTest, RestartWhileRunning) {
         EXPECT_NE(seen_status.state, EngineState::Stopped);
         EXPECT_NE(seen_status.state, EngineState::Failed);
     }
-    EXPECT_TRUE(testing::run_task(runtime.executor(), engine->query_once("SELECT 1")));
+    EXPECT_TRUE(testing::run_on(runtime.executor(), engine->query_once("SELECT 1")));
 }
 
 TEST_F(DoubleEngineTest, StopEndsTheEngineWithinItsBound) {
@@ -209,7 +209,7 @@ TEST_F(DoubleEngineTest, StopEndsTheEngineWithinItsBound) {
     ASSERT_EQ(start().state, EngineState::Running);
     stop();  // returns: the engine ended, or the bound passed
     EXPECT_EQ(engine->status(), EngineStatus{});
-    auto query = testing::run_task(runtime.executor(), engine->query_once("SELECT 1"));
+    auto query = testing::run_on(runtime.executor(), engine->query_once("SELECT 1"));
     ASSERT_FALSE(query);
     EXPECT_EQ(query.error(), core::IpcError::engine_not_running());
     stop();
@@ -221,7 +221,7 @@ TEST_F(DoubleEngineTest, OnTheRealLimits) {
     make();
     const auto status = start();
     ASSERT_EQ(status.state, EngineState::Running) << status.error.value_or("");
-    EXPECT_TRUE(testing::run_task(runtime.executor(), engine->query_once("SELECT 1")));
+    EXPECT_TRUE(testing::run_on(runtime.executor(), engine->query_once("SELECT 1")));
     EXPECT_EQ(restart().state, EngineState::Running);
     stop();
     EXPECT_EQ(engine->status(), EngineStatus{});

@@ -12,7 +12,7 @@ class McpTest : public DoubleEngineTest {
   protected:
     Result<engine::McpProcess, core::IpcError> launch(core::SafetyMode mode,
                                                       AgentLauncher launcher) {
-        return testing::run_task(runtime.executor(), engine->mcp_launch(mode, std::move(launcher)));
+        return testing::run_on(runtime.executor(), engine->mcp_launch(mode, std::move(launcher)));
     }
     // A launcher that remembers the command and starts `cat` in its place.
     AgentLauncher recording_launcher() {
@@ -28,8 +28,7 @@ class McpTest : public DoubleEngineTest {
 
 TEST_F(McpTest, NothingStartsBeforeTheEngineIsReadyOrAfterStop) {
     make();
-    auto process =
-        testing::run_task(runtime.executor(), engine->mcp_process(core::SafetyMode::Safe));
+    auto process = testing::run_on(runtime.executor(), engine->mcp_process(core::SafetyMode::Safe));
     ASSERT_FALSE(process);
     EXPECT_EQ(process.error(), core::IpcError::engine_not_running());
     EXPECT_FALSE(launch(core::SafetyMode::Safe, recording_launcher()));
@@ -94,11 +93,11 @@ TEST_F(McpTest, AfterAnUnexpectedExitTheEngineInfoStillServes) {
     scenario_is(R"({"statements":[{"sql":"SELECT crash","steps":[{"exit":1}]}]})");
     make();
     ASSERT_EQ(start().state, engine::EngineState::Running);
-    EXPECT_FALSE(testing::run_task(runtime.executor(), engine->query_once("SELECT crash")));
+    EXPECT_FALSE(testing::run_on(runtime.executor(), engine->query_once("SELECT crash")));
     ASSERT_TRUE(
         testing::eventually([&] { return engine->status().state == engine::EngineState::Failed; }));
     auto process =
-        testing::run_task(runtime.executor(), engine->mcp_process(core::SafetyMode::ReadOnly));
+        testing::run_on(runtime.executor(), engine->mcp_process(core::SafetyMode::ReadOnly));
     ASSERT_TRUE(process) << core::error_text(process.error());
     EXPECT_TRUE(process->log);
 }

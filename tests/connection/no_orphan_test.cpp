@@ -44,7 +44,7 @@ bool kill_and_reap(pid_t pid, std::chrono::milliseconds limit) {
 }
 
 TEST(NoOrphan, KillingTheWorkbenchWithSigkillTakesEveryDescendantAlong) {
-    testing::TempDir dir;
+    testing::TempFolder dir;
     const std::string helper = ORPHAN_HELPER;
     const std::string engine = VORLANE_BIN_DIR "/vorlane-engine-double";
     const std::string ready = (dir / "ready").string();

@@ -149,7 +149,7 @@ class StatusWatcherUnitTest : public ::testing::Test {
     std::vector<nlohmann::json> log_records() { return read_log_records(dir / "app.log"); }
 
     async::Runtime runtime{2, 1};
-    testing::TempDir dir;
+    testing::TempFolder dir;
     std::shared_ptr<core::AppLog> log;
     std::shared_ptr<async::WatchSender<engine::EngineStatus>> channel =
         std::make_shared<async::WatchSender<engine::EngineStatus>>(engine::EngineStatus{});

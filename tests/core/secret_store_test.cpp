@@ -1,11 +1,8 @@
 #include "core/secret_store.hpp"
 
 #include "secret_store_contract.hpp"
-#include "temp_folder.hpp"
 
 #include <gtest/gtest.h>
-
-#include <cstdlib>
 
 using namespace vorlane::core;
 using vorlane::testing::SecretStoreContract;
@@ -21,18 +18,4 @@ TEST(ApiKeyName, OnlyTheModelApisHaveOne) {
     EXPECT_EQ(api_key_name(BackendKind::Anthropic), "inference.anthropic.api_key");
     EXPECT_EQ(api_key_name(BackendKind::OpenaiCompatible), "inference.openai_compatible.api_key");
     EXPECT_EQ(api_key_name(BackendKind::GithubCopilot), std::nullopt);
-}
-
-TEST(ChooseSecretStore, FallsBackToMemoryWithoutASessionBus) {
-    vorlane::testing::TempFolder empty_runtime;
-    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
-    ::setenv("XDG_RUNTIME_DIR", empty_runtime.path().c_str(), 1);
-    EXPECT_FALSE(open_credential_vault());
-    const auto chosen = choose_secret_store();
-    EXPECT_FALSE(chosen.keychain_available);
-    ASSERT_NE(std::dynamic_pointer_cast<MemorySecretStore>(chosen.store), nullptr);
-    // Values survive between uses of the same store, but a new store starts empty.
-    ASSERT_TRUE(chosen.store->set("inference.gemini.api_key", "k"));
-    EXPECT_EQ(*chosen.store->get("inference.gemini.api_key"), "k");
-    EXPECT_EQ(*choose_secret_store().store->get("inference.gemini.api_key"), std::nullopt);
 }

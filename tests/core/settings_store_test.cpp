@@ -97,6 +97,22 @@ TEST(SaveSettings, WritesTheFileAndReplacesTheSnapshot) {
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
+TEST(SaveSettings, KeepsTheModeOfTheFileAndWritesThroughALink) {
+    TempFolder temp;
+    std::filesystem::create_directories(temp / "dotfiles");
+    write_file(temp / "dotfiles/settings.json", "{}");
+    ::chmod((temp / "dotfiles/settings.json").c_str(), 0640);
+    std::filesystem::create_symlink(temp / "dotfiles/settings.json", temp / "settings.json");
+    SettingsStore store(temp / "settings.json", std::nullopt, Settings{});
+    ASSERT_TRUE(save_settings(store, with_engine("/opt/v")));
+    EXPECT_TRUE(std::filesystem::is_symlink(temp / "settings.json"));
+    EXPECT_EQ(load_settings(temp / "settings.json").settings.engine_path, "/opt/v");
+    struct stat info {};
+    ASSERT_EQ(::stat((temp / "dotfiles/settings.json").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+    EXPECT_FALSE(std::filesystem::exists(temp / "dotfiles/settings.json.tmp"));
+}
+
 TEST(SaveSettings, StoreWithoutPathKeepsChangesInMemory) {
     SettingsStore store(std::nullopt, std::nullopt, Settings{});
     ASSERT_TRUE(save_settings(store, with_engine("/x")));
@@ -109,7 +125,7 @@ TEST(SaveSettings, InterruptedSaveLeavesTheOldFileReadable) {
     SettingsStore store(path, std::nullopt, Settings{});
     ASSERT_TRUE(save_settings(store, with_engine("/old")));
     // A crash after the temporary file is written and before the rename stops exactly here.
-    ASSERT_TRUE(write_settings_temp(path, with_engine("/new")));
+    write_file(settings_temp_path(path), settings_file_text(with_engine("/new")));
     EXPECT_EQ(load_settings(path).settings.engine_path, "/old");
     // A torn temporary file is harmless too: it is never read, and the next save replaces it.
     write_file(settings_temp_path(path), "{\"engi");

@@ -10,11 +10,11 @@ namespace vorlane::engine {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::TempDir;
+using testing::TempFolder;
 using testing::write_file;
 
 TEST(ChooseDataFolder, PicksTheCandidateFromWhereTheAppLies) {
-    TempDir dir;
+    TempFolder dir;
     fs::create_directories(dir / "with-engine");
     write_file(dir / "with-engine" / "vorlane", "x");
     fs::create_directories(dir / "Tools.app" / "bin");
@@ -48,7 +48,7 @@ TEST(ChooseDataFolder, PicksTheCandidateFromWhereTheAppLies) {
 
 class ResolveDataFolder : public ::testing::Test {
   protected:
-    TempDir dir;
+    TempFolder dir;
     // A folder below a plain file can never be made, not even by root.
     fs::path unwritable() {
         write_file(dir / "file", "x");

@@ -7,7 +7,7 @@
 namespace vorlane::engine {
 namespace {
 
-using testing::TempDir;
+using testing::TempFolder;
 using testing::write_file;
 
 class DiscoveryTest : public ::testing::Test {
@@ -18,7 +18,7 @@ class DiscoveryTest : public ::testing::Test {
         write_file(path, "#!/bin/sh\n", true);
         return path;
     }
-    TempDir dir;
+    TempFolder dir;
     DiscoveryEnvironment environment;
 };
 

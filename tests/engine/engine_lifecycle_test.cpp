@@ -17,7 +17,7 @@ namespace vorlane::engine {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::TempDir;
+using testing::TempFolder;
 
 // A stand-in engine: a shell script. In server mode it marks itself ready by creating
 // "<folder>/port-<port>", which the fake probe looks for, so no wire protocol is needed here.
@@ -70,8 +70,8 @@ class EngineLifecycleTest : public ::testing::Test {
 
     std::vector<EngineStatus> seen_statuses() { return recorder->seen(); }
 
-    EngineStatus start() { return testing::run_task(runtime.executor(), lifecycle->start()); }
-    void stop() { testing::run_task(runtime.executor(), lifecycle->stop()); }
+    EngineStatus start() { return testing::run_on(runtime.executor(), lifecycle->start()); }
+    void stop() { testing::run_on(runtime.executor(), lifecycle->stop()); }
 
     std::vector<pid_t> engine_pids() {
         std::ifstream in(dir / "pids");
@@ -82,7 +82,7 @@ class EngineLifecycleTest : public ::testing::Test {
     }
 
     async::Runtime runtime{3, 1};
-    TempDir dir;
+    TempFolder dir;
     std::filesystem::path engine = dir / "vorlane";
     EngineLimits limits;
     std::mutex settings_mutex;

@@ -12,7 +12,7 @@ namespace vorlane::engine {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::TempDir;
+using testing::TempFolder;
 
 class SupervisedChildTest : public ::testing::Test {
   protected:
@@ -28,12 +28,12 @@ class SupervisedChildTest : public ::testing::Test {
         return child.end().value_or(ExitRecord{});
     }
     void stop(SupervisedChild& child, std::chrono::milliseconds limit = 5s) {
-        testing::run_task(runtime.executor(), stop_child(child, limit));
+        testing::run_on(runtime.executor(), stop_child(child, limit));
     }
 
     async::Runtime runtime{2, 1};
     std::unique_ptr<platform::ProcessJob> job = std::move(*platform::ProcessJob::create());
-    TempDir dir;
+    TempFolder dir;
 };
 
 TEST_F(SupervisedChildTest, AChildThatEndsAtOnceRecordsItsExitCode) {
@@ -73,7 +73,7 @@ TEST_F(SupervisedChildTest, TheEndIsRecordedOnlyAfterTheLastLineWasRead) {
         auto child = start("i=0; while [ $i -lt 300 ]; do echo \"line $i\"; i=$((i+1)); done >&2");
         ASSERT_TRUE(child);
         auto exit = child->exit();
-        const auto record = testing::run_task(
+        const auto record = testing::run_on(
             runtime.executor(), exit.wait_until([](const auto& end) { return end.has_value(); }));
         ASSERT_TRUE(record);
         ASSERT_EQ(child->log()->last_lines(1), std::vector<std::string>{"line 299"})

@@ -2,6 +2,8 @@
 
 #include "async/runtime.hpp"
 #include "async/watch.hpp"
+#include "run_on.hpp"
+#include "temp_folder.hpp"
 
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/co_spawn.hpp>
@@ -25,52 +27,6 @@
 #include <vector>
 
 namespace vorlane::testing {
-
-// A fresh folder under the system's temporary folder, removed with its contents at the end.
-class TempDir {
-  public:
-    TempDir() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "vorlane-test-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ignored);
-        std::filesystem::remove_all(path_, ignored);
-    }
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
-  private:
-    std::filesystem::path path_;
-};
-
-inline void write_file(const std::filesystem::path& path, const std::string& content,
-                       bool executable = false) {
-    std::ofstream(path, std::ios::binary) << content;
-    if (executable)
-        ::chmod(path.c_str(), 0755);
-}
-
-// Runs `task` on a strand of the runtime and returns its value.
-template <typename T>
-T run_task(const boost::asio::any_io_executor& executor, boost::asio::awaitable<T> task) {
-    std::optional<T> out;
-    boost::asio::co_spawn(
-        boost::asio::make_strand(executor),
-        [&]() -> boost::asio::awaitable<void> { out.emplace(co_await std::move(task)); },
-        boost::asio::use_future)
-        .get();
-    return std::move(*out);
-}
-
-inline void run_task(const boost::asio::any_io_executor& executor,
-                     boost::asio::awaitable<void> task) {
-    boost::asio::co_spawn(boost::asio::make_strand(executor), std::move(task),
-                          boost::asio::use_future)
-        .get();
-}
 
 // Collects every value a watch shows from now on (values merged between two looks are skipped).
 // The collected values live apart from the recorder, so a late publication never writes into a

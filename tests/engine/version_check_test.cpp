@@ -8,7 +8,7 @@ namespace vorlane::engine {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::TempDir;
+using testing::TempFolder;
 
 TEST(ParseVersionOutput, RecognisesOnlyTheEnginesFirstLine) {
     struct Case {
@@ -39,10 +39,10 @@ class VersionCheckTest : public ::testing::Test {
     Result<std::string, std::string> check(const std::string& script,
                                            std::chrono::milliseconds limit = 10s) {
         testing::write_file(program, "#!/bin/sh\n" + script, true);
-        return testing::run_task(runtime.executor(), check_engine_version(program, limit));
+        return testing::run_on(runtime.executor(), check_engine_version(program, limit));
     }
     async::Runtime runtime{2, 1};
-    TempDir dir;
+    TempFolder dir;
     std::filesystem::path program = dir / "vorlane";
 };
 
@@ -80,7 +80,7 @@ TEST_F(VersionCheckTest, AProgramThatKeepsRunningIsKilledAtTheLimit) {
 }
 
 TEST_F(VersionCheckTest, AProgramThatCannotStart) {
-    auto result = testing::run_task(runtime.executor(), check_engine_version(dir / "missing", 10s));
+    auto result = testing::run_on(runtime.executor(), check_engine_version(dir / "missing", 10s));
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), "Could not run " + (dir / "missing").string() +
                                   ": No such file or directory (os error 2)");

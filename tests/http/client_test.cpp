@@ -2,10 +2,10 @@
 // cancellation, proxies and connection reuse.
 #include "http/client.hpp"
 
-#include "../async/run_on.hpp"
-#include "../core/temp_folder.hpp"
 #include "async/race.hpp"
 #include "https_file_server.hpp"
+#include "run_on.hpp"
+#include "temp_folder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +39,7 @@ class HttpClientTest : public ::testing::Test {
     }
 
     Result<Response, TransferError> send(const Client& with, Request request) {
-        return async::testing::run_on(runtime_, with.send(std::move(request)));
+        return vorlane::testing::run_on(runtime_, with.send(std::move(request)));
     }
 
     Result<Response, TransferError> get(const std::string& path, std::uint64_t cap = 1 << 20) {
@@ -267,11 +267,11 @@ TEST_F(HttpClientTest, AbandoningTheWaitStopsTheTransferAndFreesItsThread) {
     ASSERT_TRUE(built.has_value());
     const Client single = *built;
 
-    auto raced = async::testing::run_on(
+    auto raced = vorlane::testing::run_on(
         narrow,
         async::with_timeout(single.send(Request::get(server_.base_url() + "/silent", 10)), 200ms));
     EXPECT_FALSE(raced.has_value());
-    auto after = async::testing::run_on(
+    auto after = vorlane::testing::run_on(
         narrow, single.send(Request::get(server_.base_url() + "/after", 10)));
     ASSERT_TRUE(after.has_value());
     EXPECT_EQ(after->body, "after");

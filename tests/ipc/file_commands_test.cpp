@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -9,7 +10,8 @@
 #include <sstream>
 
 #include "fake_shell.hpp"
-#include "ipc/text_file_writer.hpp"
+#include "ipc/proposed_file_name.hpp"
+#include "temp_folder.hpp"
 
 namespace vorlane::ipc {
 namespace {
@@ -17,25 +19,8 @@ namespace {
 using testing::FakeShell;
 namespace fs = std::filesystem;
 
-class TempFolder {
-  public:
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "vorlane-ipc-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-    }
-    ~TempFolder() { fs::remove_all(path_); }
-    const fs::path& path() const { return path_; }
-
-  private:
-    fs::path path_;
-};
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    return buffer.str();
-}
+using vorlane::testing::read_file;
+using vorlane::testing::TempFolder;
 
 nlohmann::json save_args(std::string name, std::string kind, std::string contents) {
     return {{"suggestedName", name}, {"kind", kind}, {"contents", contents}};
@@ -68,6 +53,32 @@ TEST(SaveTextFile, WritesTheChosenFileAndAnswersItsPath) {
     EXPECT_EQ(shell.save_dialog->requests[0].filter.extension, "jsonl");
     // Only the target is left: no temporary file stays behind.
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
+}
+
+TEST(SaveTextFile, AFileReplacedKeepsItsModeAndALinkStaysALink) {
+    FakeShell shell;
+    TempFolder folder;
+    const auto shared = folder.path() / "shared.csv";
+    vorlane::testing::write_file(shared, "old");
+    ::chmod(shared.c_str(), 0664);
+    fs::create_symlink("shared.csv", folder.path() / "link.csv");
+    for (const auto& chosen : {shared, folder.path() / "link.csv"}) {
+        shell.save_dialog->answer = platform::SavePath{chosen.string()};
+        EXPECT_EQ(shell.reply("save_text_file", save_args("run", "csv", chosen.string())),
+                  "resolve " + nlohmann::json(chosen.string()).dump());
+        EXPECT_EQ(read_file(shared), chosen.string());
+        struct stat info {};
+        ASSERT_EQ(::stat(shared.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0664u);
+    }
+    EXPECT_TRUE(fs::is_symlink(folder.path() / "link.csv"));
+    // A new file is private to the user.
+    const auto fresh = folder.path() / "fresh.csv";
+    shell.save_dialog->answer = platform::SavePath{fresh.string()};
+    shell.reply("save_text_file", save_args("run", "csv", "x"));
+    struct stat info {};
+    ASSERT_EQ(::stat(fresh.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
 TEST(SaveTextFile, EmptyContentsGiveAnEmptyFile) {

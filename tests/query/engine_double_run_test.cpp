@@ -1,9 +1,10 @@
 // Statement runs against the engine double: scripted batches, cells, errors, notices, engine log
 // lines, sleeping statements and closed connections.
+#include "core/log_tail.hpp"
+#include "engine_double.hpp"
 #include "query/statement_runner.hpp"
-#include "support/engine_double.hpp"
+#include "run_on.hpp"
 #include "support/query_event_recorder.hpp"
-#include "support/run_async.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +13,8 @@
 namespace vorlane::query {
 namespace {
 
-using testing::EngineDouble;
 using testing::QueryEventRecorder;
-using testing::TestRuntime;
+using vorlane::testing::DoubleServer;
 using Events = std::vector<std::string>;
 
 const char* const kScenario = R"({"statements": [
@@ -44,9 +44,12 @@ const char* const kScenario = R"({"statements": [
 class EngineDoubleRun : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string why;
-        engine_ = EngineDouble::start(kScenario, why);
-        ASSERT_NE(engine_, nullptr) << why;
+        // Standard error is read line by line into a LogTail, as the engine handle does with the
+        // real engine.
+        engine_ = std::make_unique<DoubleServer>(
+            std::string(kScenario), std::filesystem::path(),
+            [output = output_](const std::string& line) { output->push_line(line); }, false);
+        ASSERT_TRUE(engine_->ready());
     }
 
     // Waits until `count` of the double's standard-error lines containing `text` have been read.
@@ -80,13 +83,14 @@ class EngineDoubleRun : public ::testing::Test {
     }
 
     Result<RunSummary, core::IpcError> run(const std::string& sql, QueryEventRecorder& recorder) {
-        return runtime_.run(runner_.run("run", sql, recorder.sink()));
+        return vorlane::testing::run_on(runtime_, runner_.run("run", sql, recorder.sink()));
     }
 
-    std::unique_ptr<EngineDouble> engine_;
-    TestRuntime runtime_;
+    std::shared_ptr<core::LogTail> output_ = std::make_shared<core::LogTail>();
+    std::unique_ptr<DoubleServer> engine_;
+    async::Runtime runtime_{3, 1};
     StatementRunner runner_{[this]() -> std::optional<RunningEngine> {
-        return RunningEngine{engine_->port(), engine_->output()};
+        return RunningEngine{engine_->port(), output_};
     }};
 };
 
@@ -167,8 +171,8 @@ TEST_F(EngineDoubleRun, AbandoningASleepingStatementDropsItsConnection) {
         if (std::holds_alternative<StatementStarted>(event))
             started.set_value();
     };
-    auto finished =
-        runtime_.start(runner_.run("sleepy", "SELECT sleepy; SELECT 2", recorder.sink()));
+    auto finished = vorlane::testing::start_on(
+        runtime_, runner_.run("sleepy", "SELECT sleepy; SELECT 2", recorder.sink()));
     started.get_future().wait();
     // Abandon only once the double is asleep inside the statement.
     ASSERT_TRUE(wait_for_lines("sleepy asleep"));

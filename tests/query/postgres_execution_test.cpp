@@ -2,9 +2,9 @@
 // server whose notices, errors and multi-statement responses are the genuine article.
 #include "query/query_session.hpp"
 #include "query/statement_execution.hpp"
+#include "run_on.hpp"
 #include "support/event_recorder.hpp"
 #include "support/postgres_suite.hpp"
-#include "support/run_async.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,13 +13,12 @@ namespace {
 
 using testing::EventRecorder;
 using testing::PostgresSuite;
-using testing::TestRuntime;
 using Events = std::vector<std::string>;
 
 class PostgresExecution : public PostgresSuite {
   protected:
     QuerySession open() {
-        auto session = runtime_.run(open_query_session(server_->port()));
+        auto session = vorlane::testing::run_on(runtime_, open_query_session(server_->port()));
         EXPECT_TRUE(session) << (session ? "" : session.error().message);
         return std::move(session).value();
     }
@@ -27,10 +26,10 @@ class PostgresExecution : public PostgresSuite {
     Result<std::uint64_t, StatementError> execute(QuerySession& session, std::string sql,
                                                   EventRecorder& recorder) {
         const ResultSink sink = recorder.sink();
-        return runtime_.run(run_simple_query(session, std::move(sql), sink));
+        return vorlane::testing::run_on(runtime_, run_simple_query(session, std::move(sql), sink));
     }
 
-    TestRuntime runtime_;
+    async::Runtime runtime_{3, 1};
 };
 
 TEST_F(PostgresExecution, StreamsResultsInBatchesByRowsAndBytes) {
@@ -254,8 +253,11 @@ TEST_F(PostgresExecution, PgVariablesInTheEnvironmentLeaveTheConnectionUnchanged
 
 TEST_F(PostgresExecution, CollectQueryKeepsTheLastColumnsAndEveryRow) {
     QuerySession session = open();
-    const auto collected = runtime_.run(collect_query(
-        session, "DO $$ BEGIN RAISE NOTICE 'n'; END $$; SELECT 1 AS a; SELECT 2 AS b, NULL AS c"));
+    const auto collected = vorlane::testing::run_on(
+        runtime_,
+        collect_query(
+            session,
+            "DO $$ BEGIN RAISE NOTICE 'n'; END $$; SELECT 1 AS a; SELECT 2 AS b, NULL AS c"));
     ASSERT_TRUE(collected);
     EXPECT_EQ(collected->columns, (std::vector<std::string>{"b", "c"}));
     EXPECT_EQ(collected->rows,
@@ -263,7 +265,8 @@ TEST_F(PostgresExecution, CollectQueryKeepsTheLastColumnsAndEveryRow) {
     ASSERT_EQ(collected->notices.size(), 1u);
     EXPECT_EQ(collected->notices[0].message, "n");
 
-    const auto failed = runtime_.run(collect_query(session, "SELECT * FROM missing_table"));
+    const auto failed =
+        vorlane::testing::run_on(runtime_, collect_query(session, "SELECT * FROM missing_table"));
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error().code, "42P01");
 }

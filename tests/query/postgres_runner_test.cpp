@@ -1,8 +1,8 @@
 // Statement runs against a real PostgreSQL server standing in for the engine's endpoint.
 #include "query/statement_runner.hpp"
+#include "run_on.hpp"
 #include "support/postgres_suite.hpp"
 #include "support/query_event_recorder.hpp"
-#include "support/run_async.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,6 @@ namespace {
 
 using testing::PostgresSuite;
 using testing::QueryEventRecorder;
-using testing::TestRuntime;
 using Events = std::vector<std::string>;
 using core::IpcError;
 
@@ -27,7 +26,7 @@ class PostgresRunner : public PostgresSuite {
 
     Result<RunSummary, IpcError> run(const std::string& id, const std::string& sql,
                                      QueryEventRecorder& recorder) {
-        return runtime_.run(runner_.run(id, sql, recorder.sink()));
+        return vorlane::testing::run_on(runtime_, runner_.run(id, sql, recorder.sink()));
     }
 
     // The backend process id that the interface connection uses now; the statement asking for it
@@ -44,7 +43,7 @@ class PostgresRunner : public PostgresSuite {
     std::uint16_t port_ = 0;
     std::shared_ptr<core::LogTail> output_ = std::make_shared<core::LogTail>();
     bool engine_running_ = true;
-    TestRuntime runtime_;
+    async::Runtime runtime_{3, 1};
     StatementRunner runner_{[this]() -> std::optional<RunningEngine> {
         if (!engine_running_)
             return std::nullopt;
@@ -132,7 +131,8 @@ TEST_F(PostgresRunner, AbandonEndsASleepingStatementAndTheNextRunReconnects) {
         if (auto* s = std::get_if<StatementStarted>(&event); s && s->index == 1)
             started.set_value();
     };
-    auto finished = runtime_.start(
+    auto finished = vorlane::testing::start_on(
+        runtime_,
         runner_.run("sleepy", "SELECT 1; SELECT pg_sleep(60); SELECT 3", recorder.sink()));
     started.get_future().wait();
 
@@ -143,7 +143,7 @@ TEST_F(PostgresRunner, AbandonEndsASleepingStatementAndTheNextRunReconnects) {
     EXPECT_EQ(busy.error(), IpcError::busy());
     EXPECT_TRUE(refused.events().empty());
     EXPECT_FALSE(runner_.abandon("other"));
-    const auto once = runtime_.run(runner_.query_once("SELECT 'alone' AS v"));
+    const auto once = vorlane::testing::run_on(runtime_, runner_.query_once("SELECT 'alone' AS v"));
     ASSERT_TRUE(once);
     EXPECT_EQ(once->rows, (std::vector<Row>{{std::string("alone")}}));
     EXPECT_FALSE(runner_.close_idle_session());
@@ -237,7 +237,8 @@ TEST_F(PostgresRunner, RefusalsLostConnectionsAndEmptyTexts) {
         EXPECT_NE(backend_pid(), pid);
     }
     {
-        const auto failed = runtime_.run(runner_.query_once("SELECT * FROM nowhere"));
+        const auto failed =
+            vorlane::testing::run_on(runtime_, runner_.query_once("SELECT * FROM nowhere"));
         ASSERT_FALSE(failed);
         EXPECT_EQ(failed.error(), IpcError::query("relation \"nowhere\" does not exist"));
     }
@@ -248,7 +249,7 @@ TEST_F(PostgresRunner, RefusalsLostConnectionsAndEmptyTexts) {
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error(), IpcError::engine_not_running());
     EXPECT_TRUE(recorder.events().empty());
-    const auto once = runtime_.run(runner_.query_once("SELECT 1"));
+    const auto once = vorlane::testing::run_on(runtime_, runner_.query_once("SELECT 1"));
     ASSERT_FALSE(once);
     EXPECT_EQ(once.error(), IpcError::engine_not_running());
 }
@@ -269,7 +270,7 @@ TEST_F(PostgresRunner, UnreachableEngineFailsTheFirstStatementOnly) {
         << events[1];
     EXPECT_TRUE(events[1].ends_with(" lost=1"));
 
-    const auto once = runtime_.run(runner_.query_once("SELECT 1"));
+    const auto once = vorlane::testing::run_on(runtime_, runner_.query_once("SELECT 1"));
     ASSERT_FALSE(once);
     EXPECT_EQ(once.error().kind(), IpcError::Kind::Query);
     EXPECT_TRUE(once.error().text().starts_with("Could not connect to the engine: "));

@@ -3,9 +3,9 @@
 #include "query/query_texts.hpp"
 #include "query/statement_execution.hpp"
 #include "query/wire/frontend_message.hpp"
+#include "run_on.hpp"
 #include "support/backend_bytes.hpp"
 #include "support/event_recorder.hpp"
-#include "support/run_async.hpp"
 #include "support/scripted_server.hpp"
 
 #include <gtest/gtest.h>
@@ -20,7 +20,6 @@ using B = testing::BackendBytes;
 using testing::EventRecorder;
 using testing::ScriptedServer;
 using testing::ScriptStep;
-using testing::TestRuntime;
 using Kind = ScriptStep::Kind;
 using Events = std::vector<std::string>;
 
@@ -56,14 +55,14 @@ const std::vector<ScriptStep> kThreeRows =
 class ScriptedSession : public ::testing::Test {
   protected:
     Result<QuerySession, StatementError> connect(const ScriptedServer& server) {
-        return runtime_.run(connect_engine(server.port(), kLimit));
+        return vorlane::testing::run_on(runtime_, connect_engine(server.port(), kLimit));
     }
     Result<std::uint64_t, StatementError> execute(QuerySession& session, std::string sql,
                                                   const ResultSink& sink) {
-        return runtime_.run(run_simple_query(session, std::move(sql), sink));
+        return vorlane::testing::run_on(runtime_, run_simple_query(session, std::move(sql), sink));
     }
 
-    TestRuntime runtime_;
+    async::Runtime runtime_{3, 1};
 };
 
 TEST_F(ScriptedSession, WritesOnlyItsOwnParametersWhateverThePgVariablesSay) {
@@ -136,7 +135,8 @@ TEST_F(ScriptedSession, ColumnsArriveBeforeAnyRowAndBeforeAFailure) {
             if (recorder.events.size() == 1)
                 at_columns.set_value(recorder.events);
         };
-        auto running = runtime_.start(run_simple_query(*session, "SELECT a", sink));
+        auto running =
+            vorlane::testing::start_on(runtime_, run_simple_query(*session, "SELECT a", sink));
         EXPECT_EQ(at_columns.get_future().get(), (Events{"columns a"}));
         server.release();
         const auto rows = running.get();

@@ -1,6 +1,6 @@
 #include "query/query_session.hpp"
+#include "run_on.hpp"
 #include "support/postgres_server.hpp"
-#include "support/run_async.hpp"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -11,8 +11,6 @@
 
 namespace vorlane::query {
 namespace {
-
-using testing::TestRuntime;
 
 // A loopback listener that accepts connections into its backlog and never says a word.
 class SilentListener {
@@ -42,8 +40,9 @@ TEST(ConnectEngine, RefusedConnectionNamesTheCauseWithoutServerFields) {
         SilentListener closed_again;  // take a free port, then give it back
         port = closed_again.port();
     }
-    TestRuntime runtime;
-    const auto session = runtime.run(connect_engine(port, ConnectLimits{}.session));
+    async::Runtime runtime{3, 1};
+    const auto session =
+        vorlane::testing::run_on(runtime, connect_engine(port, ConnectLimits{}.session));
     ASSERT_FALSE(session);
     const StatementError& error = session.error();
     EXPECT_TRUE(error.message.starts_with("Could not connect to the engine: ")) << error.message;
@@ -55,10 +54,11 @@ TEST(ConnectEngine, RefusedConnectionNamesTheCauseWithoutServerFields) {
 
 TEST(ConnectEngine, SilentServerTimesOutAtTheLimit) {
     SilentListener listener;
-    TestRuntime runtime;
+    async::Runtime runtime{3, 1};
     // The probe's real limit, and a shortened one.
     for (auto limit : {ConnectLimits{}.probe, std::chrono::milliseconds(20)}) {
-        const auto session = runtime.run(connect_engine(listener.port(), limit));
+        const auto session =
+            vorlane::testing::run_on(runtime, connect_engine(listener.port(), limit));
         ASSERT_FALSE(session);
         EXPECT_EQ(session.error(), (StatementError{.severity = std::nullopt,
                                                    .code = std::nullopt,
@@ -72,8 +72,9 @@ TEST(ConnectEngine, AServerThatAsksForAPasswordFailsSayingSo) {
     const auto server =
         testing::PostgresServer::start(why, testing::PostgresServer::TcpAuthentication::password);
     ASSERT_NE(server, nullptr) << why;
-    TestRuntime runtime;
-    const auto session = runtime.run(connect_engine(server->port(), ConnectLimits{}.session));
+    async::Runtime runtime{3, 1};
+    const auto session =
+        vorlane::testing::run_on(runtime, connect_engine(server->port(), ConnectLimits{}.session));
     ASSERT_FALSE(session);
     EXPECT_EQ(session.error(),
               (StatementError{.severity = std::nullopt,

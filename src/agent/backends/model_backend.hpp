@@ -10,7 +10,7 @@
 #include <boost/asio/awaitable.hpp>
 #include <nlohmann/json.hpp>
 
-#include "core/result.hpp"
+#include "base/result.hpp"
 
 // The provider-neutral records of a model request and the one interface the three model APIs
 // implement. The turn loop builds a BackendRequest per step and calls `send`; each backend turns

@@ -2,7 +2,7 @@
 
 // Certificates trusted besides the system's store, added to each TLS context libcurl makes.
 
-#include "core/result.hpp"
+#include "base/result.hpp"
 
 #include <curl/curl.h>
 

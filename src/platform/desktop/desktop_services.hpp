@@ -4,7 +4,7 @@
 #include <string>
 #include <variant>
 
-#include "core/result.hpp"
+#include "base/result.hpp"
 
 namespace vorlane::platform {
 

@@ -148,7 +148,7 @@ std::unique_ptr<PostgresServer> PostgresServer::start(std::string& why, TcpAuthe
         return nullptr;
     }
     for (int attempt = 0; attempt < 5; ++attempt) {
-        const std::uint16_t port = free_port();
+        const std::uint16_t port = vorlane::testing::free_port();
         const pid_t server = start_server(data, folder, port);
         if (server < 0)
             break;

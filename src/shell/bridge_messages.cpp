@@ -1,0 +1,84 @@
+#include "shell/bridge_messages.hpp"
+
+namespace vorlane::shell {
+namespace {
+
+using nlohmann::json;
+
+constexpr std::string_view kChannelPrefix = "__CHANNEL__:";
+
+std::optional<std::int64_t> integer_id(const json& message) {
+    auto it = message.find("id");
+    if (it == message.end() || !it->is_number_integer())
+        return std::nullopt;
+    return it->get<std::int64_t>();
+}
+
+std::string quoted(std::string_view text) {
+    return json(std::string(text)).dump();
+}
+
+}  // namespace
+
+Result<PageMessage, BadPageMessage> parse_page_message(std::string_view text) {
+    json message = json::parse(text, nullptr, false);
+    if (message.is_discarded() || !message.is_object())
+        return fail(BadPageMessage{std::nullopt, "the message is not a JSON object"});
+    const auto id = integer_id(message);
+    auto kind = message.find("kind");
+    if (kind == message.end() || !kind->is_string())
+        return fail(BadPageMessage{id, "the message has no kind"});
+    const auto& name = kind->get_ref<const std::string&>();
+    if (name == "closeWindow")
+        return PageMessage{CloseWindowMessage{}};
+    if (!id)
+        return fail(BadPageMessage{std::nullopt, "the message has no integer id"});
+    if (name == "appVersion")
+        return PageMessage{AppVersionMessage{*id}};
+    if (name != "invoke")
+        return fail(BadPageMessage{id, "unknown message kind " + name});
+    auto command = message.find("command");
+    if (command == message.end() || !command->is_string())
+        return fail(BadPageMessage{id, "the call names no command"});
+    auto args = message.find("args");
+    json payload = args == message.end() ? json::object() : *args;
+    return PageMessage{InvokeMessage{*id, command->get<std::string>(),
+                                     channel_references_to_text(std::move(payload))}};
+}
+
+json channel_references_to_text(json args) {
+    if (!args.is_object())
+        return args;
+    for (auto& [key, value] : args.items()) {
+        if (!value.is_object() || value.size() != 1)
+            continue;
+        auto channel = value.find("__channel");
+        if (channel == value.end() || !channel->is_number_integer())
+            continue;
+        if (channel->is_number_unsigned() || channel->get<std::int64_t>() >= 0)
+            value = std::string(kChannelPrefix) + std::to_string(channel->get<std::uint64_t>());
+    }
+    return args;
+}
+
+std::string reply_ok_message(std::int64_t id, std::string_view value_json) {
+    return R"({"kind":"reply","id":)" + std::to_string(id) + R"(,"ok":true,"value":)" +
+           std::string(value_json) + "}";
+}
+
+std::string reply_error_message(std::int64_t id, std::string_view error_json) {
+    return R"({"kind":"reply","id":)" + std::to_string(id) + R"(,"ok":false,"error":)" +
+           std::string(error_json) + "}";
+}
+
+std::string channel_message(std::uint32_t channel, std::string_view message_json) {
+    return R"({"kind":"channel","channel":)" + std::to_string(channel) + R"(,"message":)" +
+           std::string(message_json) + "}";
+}
+
+std::string event_message(std::string_view event, std::string_view payload_json) {
+    return R"({"kind":"event","event":)" + quoted(event) + R"(,"payload":)" +
+           std::string(payload_json) + "}";
+}
+
+}  // namespace vorlane::shell
