@@ -313,7 +313,7 @@ TEST_F(HttpClientTest, GoesThroughTheDesktopsProxyButNotForLoopbackPeers) {
     auto remote = send(client(options()), Request::get("https://files.example.test/a", 10));
     ASSERT_FALSE(remote.has_value());
     EXPECT_EQ(remote.error().kind, ErrorKind::connect_failed) << remote.error().detail;
-    async::testing::wait_until([&] { return proxy.first_lines().size() == 1; });
+    vorlane::testing::wait_until([&] { return proxy.first_lines().size() == 1; });
     EXPECT_EQ(proxy.first_lines()[0], "CONNECT files.example.test:443 HTTP/1.1");
 
     server_.serve("/a", Reply::ok("a"));

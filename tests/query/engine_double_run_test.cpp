@@ -207,7 +207,8 @@ TEST_F(EngineDoubleRun, ColumnsComeAtOnceBeforeAFailureAndBeforeASlowFirstRow) {
         if (std::holds_alternative<ColumnsEvent>(event))
             described.set_value();
     };
-    auto finished = runtime_.start(runner_.run("slow", "SELECT slow_first", recorder.sink()));
+    auto finished = vorlane::testing::start_on(
+        runtime_, runner_.run("slow", "SELECT slow_first", recorder.sink()));
     described.get_future().wait();
     EXPECT_TRUE(runner_.abandon("slow"));
     const auto summary = finished.get();

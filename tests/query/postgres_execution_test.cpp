@@ -208,8 +208,8 @@ TEST_F(PostgresExecution, ColumnsComeAtOnceBeforeAFailureAndBeforeASlowFirstRow)
                 "SELECT pg_cancel_backend(pid) FROM pg_stat_activity WHERE application_name = "
                 "'vorlane-workbench' AND state = 'active' AND query LIKE '%slow_first() AS s%'");
     };
-    const auto outcome =
-        runtime_.run(run_simple_query(session, "SELECT pg_temp.slow_first() AS s, 1 AS one", sink));
+    const auto outcome = vorlane::testing::run_on(
+        runtime_, run_simple_query(session, "SELECT pg_temp.slow_first() AS s, 1 AS one", sink));
     EXPECT_EQ(still_running, "t");
     ASSERT_FALSE(outcome);
     EXPECT_EQ(outcome.error().code, "57014");
@@ -241,10 +241,10 @@ TEST_F(PostgresExecution, PgVariablesInTheEnvironmentLeaveTheConnectionUnchanged
         std::string("127.0.0.1"), std::string("UTF8"),    std::string("\"$user\", public")};
     for (const auto& [name, value] : variables) {
         ::setenv(name, value, 1);
-        auto session = runtime_.run(open_query_session(server_->port()));
+        auto session = vorlane::testing::run_on(runtime_, open_query_session(server_->port()));
         ::unsetenv(name);
         ASSERT_TRUE(session) << name << ": " << session.error().message;
-        const auto seen = runtime_.run(collect_query(*session, check));
+        const auto seen = vorlane::testing::run_on(runtime_, collect_query(*session, check));
         ASSERT_TRUE(seen) << name;
         ASSERT_EQ(seen->rows.size(), 1u) << name;
         EXPECT_EQ(seen->rows[0], expected) << name;
