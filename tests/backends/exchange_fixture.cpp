@@ -31,7 +31,8 @@ Result<ModelReply, InferenceError> ExchangeTest::ask(const std::shared_ptr<Model
     const std::vector<ChatMessage> messages = {agent::backends::UserMessage{question}};
     const std::vector<ToolSpec> tools = {
         {"run_sql", "Runs SQL", nlohmann::json::parse(R"({"type":"object"})"), false}};
-    return async::testing::run_on(runtime_, backend->send(BackendRequest{system, messages, tools}));
+    return vorlane::testing::run_on(runtime_,
+                                    backend->send(BackendRequest{system, messages, tools}));
 }
 
 }  // namespace vorlane::backends_test

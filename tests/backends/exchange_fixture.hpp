@@ -2,10 +2,10 @@
 
 // A runtime, a secret store and a model API double for tests that send real requests.
 
-#include "../async/run_on.hpp"
-#include "../core/temp_folder.hpp"
 #include "agent/backends/build_backend.hpp"
 #include "model_api_server.hpp"
+#include "run_on.hpp"
+#include "temp_folder.hpp"
 
 #include <gtest/gtest.h>
 

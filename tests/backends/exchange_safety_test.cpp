@@ -53,16 +53,16 @@ TEST_F(ExchangeTest, AStopDuringASlowReplyEndsTheRequestAtOnce) {
     std::thread stopper([&] {
         // The operator stops once the request is with the provider.
         server_.wait_for([](const auto& requests) { return !requests.empty(); },
-                         async::testing::hang_limit);
+                         vorlane::testing::hang_limit);
         stop.sender.send(true);
     });
-    const auto outcome = async::testing::run_on(runtime_, std::move(turn));
+    const auto outcome = vorlane::testing::run_on(runtime_, std::move(turn));
     stopper.join();
     EXPECT_EQ(outcome.index(), 1u);
     // The transfer ended too: the provider sees the client leave instead of a reply being read.
     EXPECT_TRUE(
         server_.wait_for([](const auto& requests) { return requests.at(0).outcome == "abandoned"; },
-                         async::testing::hang_limit));
+                         vorlane::testing::hang_limit));
 }
 
 TEST_F(ExchangeTest, PlainHttpToAHostOffThisMachineIsRefusedBeforeConnecting) {

@@ -3,7 +3,7 @@
 // The three tables every API's fixture holds, checked the same way for each API.
 
 #include "agent/backends/model_backend.hpp"
-#include "core/result.hpp"
+#include "base/result.hpp"
 
 #include <nlohmann/json.hpp>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "agent/backends/model_backend.hpp"
+#include "base/result.hpp"
 #include "core/ipc_error.hpp"
-#include "core/result.hpp"
 #include "core/secret_store.hpp"
 #include "core/settings.hpp"
 

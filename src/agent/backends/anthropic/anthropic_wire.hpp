@@ -1,7 +1,7 @@
 #pragma once
 
 #include "agent/backends/model_backend.hpp"
-#include "core/result.hpp"
+#include "base/result.hpp"
 
 #include <nlohmann/json.hpp>
 
