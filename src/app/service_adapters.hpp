@@ -1,11 +1,8 @@
 #pragma once
 
-#include <filesystem>
 #include <memory>
-#include <optional>
 
 #include "core/history.hpp"
-#include "core/secret_store.hpp"
 #include "core/settings_store.hpp"
 #include "ipc/app_services.hpp"
 
@@ -16,14 +13,5 @@ std::shared_ptr<ipc::SettingsAccess> settings_access(std::shared_ptr<core::Setti
 
 // The commands' view of the history file.
 std::shared_ptr<ipc::HistoryAccess> history_access(std::shared_ptr<core::HistoryLog> history);
-
-// What the catalogue, library, assistant and activity commands answer until their subsystems
-// are built in: the activity list from the history and audit files, the backend catalogue and
-// the safety mode from the settings, and for the rest the least answers those commands allow
-// (no icons, no library, no chat turn).
-std::shared_ptr<ipc::NeighbourCommands> neighbour_commands(
-    std::shared_ptr<core::SettingsStore> store, std::shared_ptr<core::HistoryLog> history,
-    std::optional<std::filesystem::path> audit_folder, std::shared_ptr<core::SecretStore> secrets,
-    bool keychain_available);
 
 }  // namespace vorlane::app

@@ -1,5 +1,6 @@
 #include "app/setup_app.hpp"
 
+#include "agent/unavailable_agent.hpp"
 #include "app/engine_access.hpp"
 #include "app/keychain_secret_store.hpp"
 #include "app/service_adapters.hpp"
@@ -7,6 +8,8 @@
 #include "connection/local_engine.hpp"
 #include "core/settings_store.hpp"
 #include "engine/data_folder.hpp"
+#include "icons/icon_service.hpp"
+#include "library/library_service.hpp"
 
 namespace vorlane::app {
 namespace {
@@ -76,8 +79,11 @@ Result<std::shared_ptr<AppState>, std::string> setup_app(const SetupInputs& inpu
     commands->engine = engine_access(engine);
     commands->settings = settings_access(settings);
     commands->history = history_access(history);
-    commands->neighbours = neighbour_commands(settings, history, engine->audit_dir(),
-                                              state->secrets, keychain_available);
+    commands->icons = icons::unavailable_icon_service();
+    commands->library = library::unavailable_library_service();
+    commands->agent =
+        agent::unavailable_agent_service(settings, state->secrets, keychain_available);
+    commands->activity = core::file_activity_service(engine->audit_dir(), history->path());
     commands->log = log;
     commands->keychain_available = keychain_available;
     state->commands = std::move(commands);

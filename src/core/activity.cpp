@@ -136,33 +136,28 @@ ActivityList collect_activity(const std::optional<std::filesystem::path>& audit_
     return list;
 }
 
-nlohmann::ordered_json audit_entry_json(const AuditEntry& entry) {
-    const auto nullable = [](const auto& value) {
-        return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
-    };
-    nlohmann::ordered_json out = nlohmann::ordered_json::object();
-    out["timestamp"] = entry.timestamp;
-    out["tool"] = entry.tool;
-    out["mode"] = entry.mode;
-    out["decision"] = entry.decision;
-    out["queryClass"] = entry.query_class;
-    out["sql"] = nullable(entry.sql);
-    out["durationMs"] = nullable(entry.duration_ms);
-    out["error"] = nullable(entry.error);
-    return out;
-}
+namespace {
 
-nlohmann::ordered_json activity_list_json(const ActivityList& list) {
-    nlohmann::ordered_json operator_entries = nlohmann::ordered_json::array();
-    for (const auto& entry : list.operator_entries)
-        operator_entries.push_back(history_entry_json(entry));
-    nlohmann::ordered_json agent_entries = nlohmann::ordered_json::array();
-    for (const auto& entry : list.agent_entries)
-        agent_entries.push_back(audit_entry_json(entry));
-    nlohmann::ordered_json out = nlohmann::ordered_json::object();
-    out["operator"] = std::move(operator_entries);
-    out["agent"] = std::move(agent_entries);
-    return out;
+class FileActivity final : public ActivityService {
+  public:
+    FileActivity(std::optional<std::filesystem::path> audit_folder,
+                 std::optional<std::filesystem::path> history_path)
+        : audit_folder_(std::move(audit_folder)), history_path_(std::move(history_path)) {}
+    ActivityList list(std::optional<std::uint64_t> limit) override {
+        return collect_activity(audit_folder_, history_path_, activity_limit(limit));
+    }
+
+  private:
+    std::optional<std::filesystem::path> audit_folder_;
+    std::optional<std::filesystem::path> history_path_;
+};
+
+}  // namespace
+
+std::shared_ptr<ActivityService> file_activity_service(
+    std::optional<std::filesystem::path> audit_folder,
+    std::optional<std::filesystem::path> history_path) {
+    return std::make_shared<FileActivity>(std::move(audit_folder), std::move(history_path));
 }
 
 }  // namespace vorlane::core

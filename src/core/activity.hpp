@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -59,8 +60,17 @@ ActivityList collect_activity(const std::optional<std::filesystem::path>& audit_
                               const std::optional<std::filesystem::path>& history_path,
                               std::size_t limit);
 
-// {"operator": [...], "agent": [...]}, records in their fixed key order.
-nlohmann::ordered_json audit_entry_json(const AuditEntry& entry);
-nlohmann::ordered_json activity_list_json(const ActivityList& list);
+// The activity lists, as the commands reach them.
+class ActivityService {
+  public:
+    virtual ~ActivityService() = default;
+    // Both lists, `limit` entries each at most (see activity_limit). Never fails.
+    virtual ActivityList list(std::optional<std::uint64_t> limit) = 0;
+};
+
+// Reads the lists from the engine's audit folder and the history file on each call.
+std::shared_ptr<ActivityService> file_activity_service(
+    std::optional<std::filesystem::path> audit_folder,
+    std::optional<std::filesystem::path> history_path);
 
 }  // namespace vorlane::core

@@ -11,9 +11,13 @@
 #include <boost/asio/awaitable.hpp>
 #include <nlohmann/json.hpp>
 
+#include "agent/agent_service.hpp"
 #include "base/result.hpp"
+#include "core/activity.hpp"
 #include "core/app_log.hpp"
 #include "core/ipc_error.hpp"
+#include "icons/icon_service.hpp"
+#include "library/library_service.hpp"
 #include "query/notice.hpp"
 #include "query/query_event.hpp"
 #include "query/result_types.hpp"
@@ -105,35 +109,14 @@ class HistoryAccess {
     virtual void append(const HistoryRecord& record) = 0;
 };
 
-// Commands whose subsystems (catalogue and icons, library, assistant, activity) answer through
-// this one interface; each returns the compact JSON text of its result or an IpcError.
-class NeighbourCommands {
-  public:
-    virtual ~NeighbourCommands() = default;
-    virtual std::string provider_icons(const std::vector<std::string>& providers) = 0;
-    virtual Task<Result<std::string, IpcError>> library_index(bool refresh) = 0;
-    virtual Task<Result<std::string, IpcError>> library_document(std::string id) = 0;
-    virtual Task<Result<std::string, IpcError>> activity_list(
-        std::optional<std::uint64_t> limit) = 0;
-    virtual Task<Result<std::string, IpcError>> agent_send(
-        std::string text, std::function<void(std::string event_json)> send) = 0;
-    virtual bool agent_stop() = 0;
-    virtual Task<void> agent_reset() = 0;
-    virtual bool agent_approve(const std::string& approval_id, std::uint8_t decision) = 0;
-    virtual std::string agent_config_get() = 0;
-    virtual Task<Result<std::string, IpcError>> agent_config_save(
-        nlohmann::json inference, std::optional<std::string> api_key) = 0;
-    virtual Task<Result<std::string, IpcError>> agent_config_clear() = 0;
-    virtual Result<std::string, IpcError> agent_set_safety_mode(const std::string& mode) = 0;
-    virtual Task<Result<std::string, IpcError>> agent_delegate_info(
-        std::optional<std::string> program) = 0;
-};
-
 // The application state every command but three reads first.
 struct AppServices {
     std::shared_ptr<EngineAccess> engine;
     std::shared_ptr<SettingsAccess> settings;
-    std::shared_ptr<NeighbourCommands> neighbours;
+    std::shared_ptr<icons::IconService> icons;
+    std::shared_ptr<library::LibraryService> library;
+    std::shared_ptr<agent::AgentService> agent;
+    std::shared_ptr<core::ActivityService> activity;
     std::shared_ptr<HistoryAccess> history;
     std::shared_ptr<core::AppLog> log;
     bool keychain_available = false;

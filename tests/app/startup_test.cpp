@@ -12,12 +12,16 @@
 
 #include <nlohmann/json.hpp>
 
+#include "agent/unavailable_agent.hpp"
 #include "app/app_folders.hpp"
 #include "app/context_thread.hpp"
 #include "app/service_adapters.hpp"
 #include "app/setup_app.hpp"
 #include "async/runtime.hpp"
+#include "core/activity.hpp"
 #include "core/settings.hpp"
+#include "icons/icon_service.hpp"
+#include "library/library_service.hpp"
 #include "run_on.hpp"
 #include "temp_folder.hpp"
 
@@ -248,36 +252,44 @@ TEST(ServiceAdapters, HistoryEntriesCarryTheirOutcome) {
     EXPECT_EQ(entry->elapsed_ms, 4u);
 }
 
-TEST(ServiceAdapters, InterimNeighboursGiveTheLeastAnswers) {
+TEST(ServiceAdapters, UnavailableSubsystemsGiveTheLeastAnswers) {
     TempFolder folder;
     auto store = std::make_shared<core::SettingsStore>(folder.path() / "settings.json",
                                                        std::nullopt, core::Settings{});
-    auto history = std::make_shared<core::HistoryLog>(folder.path() / "history.jsonl");
     auto secrets = std::make_shared<core::MemorySecretStore>();
-    auto neighbours = neighbour_commands(store, history, folder.path() / "audit", secrets, false);
-    EXPECT_EQ(neighbours->provider_icons({"aws"}), "{}");
+    EXPECT_TRUE(icons::unavailable_icon_service()->provider_icons({"aws"}).empty());
     async::Runtime runtime(1, 1);
-    auto wait = [&](ipc::Task<Result<std::string, core::IpcError>> task) {
-        return vorlane::testing::run_on(runtime, std::move(task));
-    };
-    EXPECT_EQ(wait(neighbours->library_index(false)).error().kind(),
-              core::IpcError::Kind::Internal);
-    EXPECT_EQ(*wait(neighbours->activity_list(std::nullopt)), R"({"operator":[],"agent":[]})");
-    auto config = nlohmann::json::parse(neighbours->agent_config_get());
-    EXPECT_EQ(config["backends"].size(), 4u);
-    EXPECT_EQ(config["safetyMode"], "safe");
-    EXPECT_EQ(config["hasKey"], false);
-    EXPECT_EQ(config["keychainAvailable"], false);
+    auto library = library::unavailable_library_service();
+    const auto index = vorlane::testing::run_on(runtime, library->index(false));
+    EXPECT_EQ(index.error().text(),
+              "The query library could not be reached, and there is no earlier copy to show.");
+    const auto document = vorlane::testing::run_on(runtime, library->document("x"));
+    EXPECT_EQ(document.error().text(), "'x' is not a query library entry.");
+    auto activity =
+        core::file_activity_service(folder.path() / "audit", folder.path() / "history.jsonl");
+    EXPECT_TRUE(activity->list(std::nullopt).operator_entries.empty());
+
+    auto agent = agent::unavailable_agent_service(store, secrets, false);
+    auto config = agent->config();
+    EXPECT_EQ(config.backends.size(), 4u);
+    EXPECT_EQ(config.safety_mode, core::SafetyMode::Safe);
+    EXPECT_FALSE(config.has_key);
+    EXPECT_FALSE(config.keychain_available);
     ASSERT_TRUE(core::update_settings(*store, [](core::Settings s) {
         s.inference = core::InferenceSettings{};
         return s;
     }));
     ASSERT_TRUE(secrets->set("inference.gemini.api_key", ""));
-    EXPECT_EQ(nlohmann::json::parse(neighbours->agent_config_get())["hasKey"], true);
-    EXPECT_EQ(*neighbours->agent_set_safety_mode("delete_safe"), R"("delete_safe")");
+    EXPECT_TRUE(agent->config().has_key);
+    EXPECT_EQ(*agent->set_safety_mode(core::SafetyMode::DeleteSafe), core::SafetyMode::DeleteSafe);
     EXPECT_EQ(core::settings_snapshot(*store).safety_mode, core::SafetyMode::DeleteSafe);
-    EXPECT_FALSE(neighbours->agent_stop());
-    EXPECT_FALSE(neighbours->agent_approve("approval-1", 0));
+    EXPECT_FALSE(agent->stop());
+    EXPECT_FALSE(agent->approve("approval-1", agent::ApprovalDecision::Accept));
+    const auto turn =
+        vorlane::testing::run_on(runtime, agent->send("hi", [](agent::AgentEvent) {}));
+    EXPECT_EQ(turn.error().kind(), core::IpcError::Kind::Agent);
+    EXPECT_EQ(turn.error().text(),
+              "The assistant is not available in this version of Vorlane Workbench.");
 }
 
 }  // namespace

@@ -69,9 +69,6 @@ TEST(ParseAuditLines, FillsDefaultsAndDropsUnusableLines) {
     EXPECT_EQ(entries[1],
               (AuditEntry{"t2", "x", "", "", "", std::nullopt, std::nullopt, std::nullopt}));
     EXPECT_EQ(entries[2].duration_ms, std::nullopt);
-    EXPECT_EQ(to_compact_json(audit_entry_json(entries[0])),
-              R"({"timestamp":"t1","tool":"query","mode":"safe","decision":"allow",)"
-              R"("queryClass":"select","sql":"select 1","durationMs":12,"error":null})");
 }
 
 TEST(CollectActivity, OperatorListHoldsTheNewestHistoryLines) {
@@ -119,12 +116,4 @@ TEST(CollectActivity, AgentListWalksAuditFilesFromTheNewest) {
               (std::vector<std::string>{"a3", "b2"}));
     EXPECT_EQ(tools(collect_activity(audit, std::nullopt, 1)), (std::vector<std::string>{"b2"}));
     EXPECT_TRUE(collect_activity(temp / "nowhere", std::nullopt, 200).agent_entries.empty());
-}
-
-TEST(CollectActivity, JsonFormHasBothListsInOrder) {
-    ActivityList list;
-    list.operator_entries.push_back(HistoryEntry{1, "s", "ok", std::nullopt, 2, std::nullopt});
-    EXPECT_EQ(to_compact_json(activity_list_json(list)),
-              R"({"operator":[{"timestampMs":1,"sql":"s","outcome":"ok","rows":null,)"
-              R"("elapsedMs":2,"error":null}],"agent":[]})");
 }

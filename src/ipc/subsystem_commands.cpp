@@ -1,21 +1,32 @@
-// Commands answered by the catalogue, library, assistant and activity services: the bodies only
-// read their arguments and pass them on.
+// Commands answered by the icons, library, assistant and activity services: the bodies read their
+// arguments, pass them on, and write the answers in the page's form.
 #include <nlohmann/json.hpp>
 
+#include "core/json_write.hpp"
 #include "core/settings.hpp"
 #include "ipc/commands.hpp"
+#include "ipc/wire/activity_json.hpp"
+#include "ipc/wire/agent_json.hpp"
+#include "ipc/wire/catalogue_json.hpp"
 
 namespace vorlane::ipc {
 namespace {
 
-CommandOutcome outcome_of(Result<std::string, IpcError> result) {
+template <typename T, typename Encode>
+CommandOutcome outcome_of(Result<T, IpcError> result, Encode encode) {
     if (!result)
         return command_failure(result.error());
-    return std::move(result.value());
+    return core::to_compact_json(encode(*result));
 }
 
 std::string flag(bool value) {
     return value ? "true" : "false";
+}
+
+agent::ApprovalDecision decision_of(const std::string& text) {
+    if (text == "accept")
+        return agent::ApprovalDecision::Accept;
+    return text == "decline" ? agent::ApprovalDecision::Decline : agent::ApprovalDecision::Cancel;
 }
 
 }  // namespace
@@ -24,28 +35,31 @@ Task<CommandOutcome> provider_icons(CommandCall& call) {
     auto providers = call.args.text_list("providers");
     if (!providers)
         co_return fail(providers.error());
-    co_return call.state->neighbours->provider_icons(*providers);
+    co_return core::to_compact_json(
+        wire::provider_icons_json(call.state->icons->provider_icons(*providers)));
 }
 
 Task<CommandOutcome> library_index(CommandCall& call) {
     auto refresh = call.args.optional_flag("refresh");
     if (!refresh)
         co_return fail(refresh.error());
-    co_return outcome_of(co_await call.state->neighbours->library_index(refresh->value_or(false)));
+    auto index = co_await call.state->library->index(refresh->value_or(false));
+    co_return outcome_of(std::move(index), wire::library_index_json);
 }
 
 Task<CommandOutcome> library_document(CommandCall& call) {
     auto id = call.args.text("id");
     if (!id)
         co_return fail(id.error());
-    co_return outcome_of(co_await call.state->neighbours->library_document(*id));
+    auto document = co_await call.state->library->document(*id);
+    co_return outcome_of(std::move(document), wire::library_document_json);
 }
 
 Task<CommandOutcome> activity_list(CommandCall& call) {
     auto limit = call.args.optional_count("limit");
     if (!limit)
         co_return fail(limit.error());
-    co_return outcome_of(co_await call.state->neighbours->activity_list(*limit));
+    co_return core::to_compact_json(wire::activity_list_json(call.state->activity->list(*limit)));
 }
 
 Task<CommandOutcome> agent_send(CommandCall& call) {
@@ -58,19 +72,19 @@ Task<CommandOutcome> agent_send(CommandCall& call) {
     auto channels = call.channels;
     const std::uint32_t id = *channel;
     // Named, not a temporary of the co_await expression: GCC 12 may destroy such temporaries twice.
-    std::function<void(std::string)> send = [channels, id](std::string event_json) {
-        channels->send(id, std::move(event_json));
+    std::function<void(agent::AgentEvent)> send = [channels, id](agent::AgentEvent event) {
+        channels->send(id, core::to_compact_json(wire::agent_event_json(event)));
     };
-    auto summary = co_await call.state->neighbours->agent_send(*text, std::move(send));
-    co_return outcome_of(std::move(summary));
+    auto summary = co_await call.state->agent->send(*text, std::move(send));
+    co_return outcome_of(std::move(summary), wire::turn_summary_json);
 }
 
 Task<CommandOutcome> agent_stop(CommandCall& call) {
-    co_return flag(call.state->neighbours->agent_stop());
+    co_return flag(call.state->agent->stop());
 }
 
 Task<CommandOutcome> agent_reset(CommandCall& call) {
-    co_await call.state->neighbours->agent_reset();
+    co_await call.state->agent->reset();
     co_return std::string("null");
 }
 
@@ -81,12 +95,11 @@ Task<CommandOutcome> agent_approve(CommandCall& call) {
     auto decision = call.args.variant("decision", {"accept", "decline", "cancel"});
     if (!decision)
         co_return fail(decision.error());
-    const std::uint8_t number = *decision == "accept" ? 0 : *decision == "decline" ? 1 : 2;
-    co_return flag(call.state->neighbours->agent_approve(*approval_id, number));
+    co_return flag(call.state->agent->approve(*approval_id, decision_of(*decision)));
 }
 
 Task<CommandOutcome> agent_config_get(CommandCall& call) {
-    co_return call.state->neighbours->agent_config_get();
+    co_return core::to_compact_json(wire::agent_config_json(call.state->agent->config()));
 }
 
 Task<CommandOutcome> agent_config_save(CommandCall& call) {
@@ -95,30 +108,39 @@ Task<CommandOutcome> agent_config_save(CommandCall& call) {
         co_return fail(inference.error());
     // Read by its own reader before `apiKey`: the first argument that fails is the one reported,
     // in the shell's form, and an unreadable record never reaches the assistant.
-    if (auto read = core::read_inference_settings(**inference); !read)
+    auto read = core::read_inference_settings(**inference);
+    if (!read)
         co_return fail(call.args.invalid("inference", read.error().message));
     auto api_key = call.args.optional_text("apiKey");
     if (!api_key)
         co_return fail(api_key.error());
-    co_return outcome_of(co_await call.state->neighbours->agent_config_save(**inference, *api_key));
+    auto saved = co_await call.state->agent->save_config(*read, *api_key);
+    co_return outcome_of(std::move(saved), wire::agent_config_json);
 }
 
 Task<CommandOutcome> agent_config_clear(CommandCall& call) {
-    co_return outcome_of(co_await call.state->neighbours->agent_config_clear());
+    auto cleared = co_await call.state->agent->clear_config();
+    co_return outcome_of(std::move(cleared), wire::agent_config_json);
 }
 
 Task<CommandOutcome> agent_set_safety_mode(CommandCall& call) {
     auto mode = call.args.variant("mode", {"read_only", "safe", "delete_safe", "full_access"});
     if (!mode)
         co_return fail(mode.error());
-    co_return outcome_of(call.state->neighbours->agent_set_safety_mode(*mode));
+    auto read = core::read_safety_mode(nlohmann::json(*mode));
+    if (!read)
+        co_return command_failure(IpcError::settings(read.error().message));
+    co_return outcome_of(call.state->agent->set_safety_mode(*read), [](core::SafetyMode stored) {
+        return nlohmann::ordered_json(std::string(core::safety_mode_text(stored)));
+    });
 }
 
 Task<CommandOutcome> agent_delegate_info(CommandCall& call) {
     auto program = call.args.optional_text("program");
     if (!program)
         co_return fail(program.error());
-    co_return outcome_of(co_await call.state->neighbours->agent_delegate_info(*program));
+    auto info = co_await call.state->agent->delegate_info(*program);
+    co_return outcome_of(std::move(info), wire::delegate_info_json);
 }
 
 }  // namespace vorlane::ipc

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vorlane::icons {
+
+// A provider's icon as the explorer shows it.
+struct ProviderIcon {
+    std::string data_url;  // "data:image/...;base64,..."
+    bool invert_on_dark = false;
+    std::string display_name;
+    friend bool operator==(const ProviderIcon&, const ProviderIcon&) = default;
+};
+
+// The icons found, by provider name; providers without one are absent.
+using ProviderIcons = std::map<std::string, ProviderIcon>;
+
+// The provider icons, as the commands reach them. Answers at once from what it holds.
+class IconService {
+  public:
+    virtual ~IconService() = default;
+    virtual ProviderIcons provider_icons(const std::vector<std::string>& providers) = 0;
+};
+
+// Holds no icons: every lookup answers none.
+std::shared_ptr<IconService> unavailable_icon_service();
+
+}  // namespace vorlane::icons
