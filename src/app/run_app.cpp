@@ -15,6 +15,7 @@
 #include "app/setup_app.hpp"
 #include "async/runtime.hpp"
 #include "ipc/dispatcher.hpp"
+#include "ipc/wire/event_names.hpp"
 #include "platform/child_process.hpp"
 #include "platform/desktop/linux_desktop.hpp"
 #include "shell/webview_shell.hpp"
@@ -110,7 +111,7 @@ int run_app(int argc, char** argv) {
     inputs.identifier = identifier;
     inputs.executor = runtime.executor();
     inputs.publish_status = [&window](const std::string& status_json) {
-        window.emit("engine-status", status_json);
+        window.emit(ipc::wire::kEngineStatusEvent, status_json);
     };
     auto state = setup_app(inputs);
     if (!state)

@@ -1,0 +1,87 @@
+/// <reference types="vite/client" />
+// The wire contract from the interface's side: the fixture files beside this test are written by
+// the backend's encoders (its ctest WireContract checks that they are current); each must read
+// through the interface's own decoder, and every command the client calls must be in the backend's
+// command table.
+import { describe, expect, it } from "vitest";
+
+import type { ShellBridge } from "../bridge";
+import { createBackendClient, ENGINE_STATUS_EVENT } from "../client";
+import * as decode from "../decode";
+
+const fixtures = import.meta.glob<unknown>("./*.json", { eager: true, import: "default" });
+
+const readers: Record<string, decode.Decoder<unknown>> = {
+  engine_status: decode.engineStatus,
+  settings_get: decode.settingsView,
+  query_run: decode.runSummary,
+  "query_run.events": decode.array(decode.queryEvent),
+  provider_icons: decode.providerIcons,
+  library_index: decode.libraryIndex,
+  library_document: decode.libraryDocument,
+  activity_list: decode.activityList,
+  agent_config_get: decode.agentConfig,
+  agent_send: decode.turnSummary,
+  "agent_send.events": decode.array(decode.agentEvent),
+  agent_delegate_info: decode.delegateInfo,
+};
+
+function fixture(name: string): unknown {
+  const value = fixtures[`./${name}.json`];
+  if (value === undefined) throw new Error(`no fixture ${name}.json`);
+  return value;
+}
+
+/** Every command the client sends, found by calling each of its methods on a recording bridge. */
+async function commandsTheClientCalls(): Promise<Set<string>> {
+  const called = new Set<string>();
+  const bridge: ShellBridge = {
+    invoke: async (command) => {
+      called.add(command);
+      return undefined as never;
+    },
+    createChannel: () => ({ onmessage: () => {}, toJSON: () => ({ __channel: 0 }) }) as never,
+    listen: async () => () => {},
+    appVersion: async () => "",
+    closeWindow: async () => {},
+  };
+  const visit = async (node: unknown): Promise<void> => {
+    for (const member of Object.values(node as Record<string, unknown>)) {
+      if (typeof member === "function") await member("x", "x", "x", "x");
+      else if (typeof member === "object" && member !== null) await visit(member);
+    }
+  };
+  await visit(createBackendClient(bridge));
+  return called;
+}
+
+describe("wire contract", () => {
+  it.each(Object.keys(readers))("%s reads through the interface's decoder", (name) => {
+    expect(() => readers[name](fixture(name), name)).not.toThrow();
+  });
+
+  it("has a reader for every fixture", () => {
+    const names = Object.keys(fixtures).map((path) => path.replace(/^\.\/(.*)\.json$/, "$1"));
+    const lists = ["commands", "broadcasts"];
+    expect(names.filter((name) => !lists.includes(name) && !(name in readers))).toEqual([]);
+  });
+
+  it("calls only commands of the backend's table", async () => {
+    const table = decode.array(decode.str)(fixture("commands"), "commands");
+    const called = [...(await commandsTheClientCalls())];
+    expect(called.length).toBeGreaterThan(20);
+    expect(called.filter((command) => !table.includes(command))).toEqual([]);
+  });
+
+  it("listens to the events the backend broadcasts under their names", () => {
+    expect(fixture("broadcasts")).toEqual({ engineStatus: ENGINE_STATUS_EVENT });
+  });
+
+  it("rejects a renamed, missing or extra member", () => {
+    const status = { ...(fixture("engine_status") as Record<string, unknown>) };
+    expect(() => decode.engineStatus(status, "s")).not.toThrow();
+    const { logTail, ...renamed } = status;
+    expect(() => decode.engineStatus({ ...renamed, log_tail: logTail }, "s")).toThrow(decode.DecodeError);
+    expect(() => decode.engineStatus({ ...status, state: "paused" }, "s")).toThrow("s.state");
+  });
+});
