@@ -97,4 +97,8 @@ std::optional<std::uint64_t> sum_counts(
     return sum;
 }
 
+InferenceError unreadable_reply(std::string_view detail) {
+    return {InferenceError::Kind::UnreadableReply, std::string(detail)};
+}
+
 }  // namespace vorlane::agent::backends

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "agent/backends/model_backend.hpp"
+
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
@@ -29,5 +31,8 @@ std::optional<std::uint64_t> count_at(const nlohmann::json& value, std::string_v
 
 // The sum of the given counts, an absent one counting as 0; nothing when all are absent.
 std::optional<std::uint64_t> sum_counts(std::initializer_list<std::optional<std::uint64_t>> counts);
+
+// UnreadableReply with `detail`: a reply that a backend cannot interpret.
+InferenceError unreadable_reply(std::string_view detail);
 
 }  // namespace vorlane::agent::backends

@@ -10,10 +10,6 @@ namespace {
 
 using nlohmann::json;
 
-InferenceError unreadable(std::string_view detail) {
-    return {InferenceError::Kind::UnreadableReply, std::string(detail)};
-}
-
 StopReason stop_reason(const json& reply) {
     const auto* reason = string_member(reply, "stop_reason");
     if (reason == nullptr || *reason == "end_turn" || *reason == "stop_sequence")
@@ -48,7 +44,7 @@ TokenUsage usage(const json& reply) {
 Result<ModelReply, InferenceError> read_anthropic_reply(const json& reply) {
     const auto* content = find_member(reply, "content");
     if (content == nullptr || !content->is_array())
-        return fail(unreadable(texts::kNoContentList));
+        return fail(unreadable_reply(texts::kNoContentList));
 
     ModelReply out;
     for (const auto& block : *content) {
@@ -62,7 +58,7 @@ Result<ModelReply, InferenceError> read_anthropic_reply(const json& reply) {
             const auto* id = string_member(block, "id");
             const auto* name = string_member(block, "name");
             if (id == nullptr || name == nullptr)
-                return fail(unreadable(texts::kToolCallNoIdOrName));
+                return fail(unreadable_reply(texts::kToolCallNoIdOrName));
             const auto* input = find_member(block, "input");
             out.tool_calls.push_back(
                 {*id, *name, input != nullptr && input->is_object() ? *input : json::object()});

@@ -64,8 +64,7 @@ Result<void, InferenceError> read_part(const json& part, ModelReply& out) {
         return {};
     const auto* name = string_member(*call, "name");
     if (!call->is_object() || call->empty() || name == nullptr)
-        return fail(InferenceError{InferenceError::Kind::UnreadableReply,
-                                   std::string(texts::kFunctionCallNoName)});
+        return fail(unreadable_reply(texts::kFunctionCallNoName));
     const auto* id = non_empty_string_member(*call, "id");
     const auto* args = find_member(*call, "args");
     out.tool_calls.push_back(

@@ -12,10 +12,6 @@ namespace {
 
 using nlohmann::json;
 
-InferenceError unreadable(std::string_view detail) {
-    return {InferenceError::Kind::UnreadableReply, std::string(detail)};
-}
-
 // The arguments of a call: an object as it is; a string holding a JSON object as that object; a
 // blank string or any other type as {}; any other string as {"unparsed_arguments": text}.
 json call_arguments(const json& call) {
@@ -46,7 +42,7 @@ Result<std::vector<ToolCall>, InferenceError> read_tool_calls(const json& messag
         ++position;
         const auto* name = find_at(element, "/function/name");
         if (name == nullptr || !name->is_string())
-            return fail(unreadable(texts::kToolCallNoName));
+            return fail(unreadable_reply(texts::kToolCallNoName));
         const auto* id = non_empty_string_member(element, "id");
         calls.push_back({id != nullptr ? *id : fmt::format("call_{}", position),
                          name->get<std::string>(), call_arguments(element)});
@@ -86,11 +82,11 @@ json raw_copy(const json& message, const std::vector<ToolCall>& calls) {
 Result<ModelReply, InferenceError> read_openai_reply(const json& reply) {
     const auto* choice = find_at(reply, "/choices/0");
     if (choice == nullptr)
-        return fail(unreadable(texts::kNoChoices));
+        return fail(unreadable_reply(texts::kNoChoices));
     const auto* message = find_member(*choice, "message");
     // A message that is neither an object nor null could not be sent back as one message.
     if (message == nullptr || !(message->is_object() || message->is_null()))
-        return fail(unreadable(texts::kNoMessage));
+        return fail(unreadable_reply(texts::kNoMessage));
 
     ModelReply out;
     if (const auto* content = non_empty_string_member(*message, "content"))
