@@ -259,6 +259,8 @@ struct ModelApiServer::Impl {
     asio::awaitable<void> accept_loop() {
         for (;;) {
             tcp::socket socket = co_await acceptor.async_accept(asio::use_awaitable);
+            // A head and its body go out in separate writes; neither waits for the other's ACK.
+            socket.set_option(tcp::no_delay(true));
             {
                 std::lock_guard lock(mutex);
                 ++accepted;
