@@ -14,4 +14,7 @@ std::string truncate_chars(std::string_view text, std::size_t limit);
 // The text with every invalid UTF-8 sequence replaced by U+FFFD.
 std::string to_valid_utf8(std::string_view bytes);
 
+// Whether `bytes` is well-formed UTF-8 (no surrogates, no overlong forms, nothing past U+10FFFF).
+bool is_valid_utf8(std::string_view bytes);
+
 }  // namespace vorlane::core

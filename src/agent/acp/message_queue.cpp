@@ -1,0 +1,109 @@
+#include "agent/acp/message_queue.hpp"
+
+#include "async/notify.hpp"
+
+#include <deque>
+#include <mutex>
+
+namespace vorlane::agent::acp {
+
+namespace detail {
+struct QueueState {
+    std::mutex mutex;
+    std::deque<AgentMessage> messages;
+    bool sender_gone = false;
+    bool receiver_gone = false;
+    async::Notify wake;  // one stored wake-up covers a push between the check and the wait
+};
+}  // namespace detail
+
+MessageSender::MessageSender(std::shared_ptr<detail::QueueState> state)
+    : state_(std::move(state)) {}
+
+MessageSender::~MessageSender() {
+    if (!state_)
+        return;
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->sender_gone = true;
+    }
+    state_->wake.notify_one();
+}
+
+bool MessageSender::push(AgentMessage message) {
+    {
+        std::lock_guard lock(state_->mutex);
+        if (state_->receiver_gone)
+            return false;
+        state_->messages.push_back(std::move(message));
+    }
+    state_->wake.notify_one();
+    return true;
+}
+
+MessageReceiver::MessageReceiver(std::shared_ptr<detail::QueueState> state)
+    : state_(std::move(state)) {}
+
+MessageReceiver::~MessageReceiver() {
+    release();
+}
+
+MessageReceiver& MessageReceiver::operator=(MessageReceiver&& other) noexcept {
+    if (this != &other) {
+        release();
+        state_ = std::move(other.state_);
+    }
+    return *this;
+}
+
+void MessageReceiver::release() {
+    auto state = std::move(state_);
+    if (!state)
+        return;
+    std::deque<AgentMessage> unread;
+    std::lock_guard lock(state->mutex);
+    state->receiver_gone = true;
+    unread.swap(state->messages);
+}
+
+boost::asio::awaitable<void> MessageReceiver::ready() {
+    auto state = state_;
+    for (;;) {
+        {
+            std::lock_guard lock(state->mutex);
+            if (!state->messages.empty() || state->sender_gone)
+                co_return;
+        }
+        co_await state->wake.notified();
+    }
+}
+
+std::optional<AgentMessage> MessageReceiver::try_pop() {
+    std::lock_guard lock(state_->mutex);
+    if (state_->messages.empty())
+        return std::nullopt;
+    auto message = std::move(state_->messages.front());
+    state_->messages.pop_front();
+    return message;
+}
+
+boost::asio::awaitable<std::optional<AgentMessage>> MessageReceiver::next() {
+    for (;;) {
+        co_await ready();
+        auto message = try_pop();
+        if (message || ended())
+            co_return message;
+    }
+}
+
+bool MessageReceiver::ended() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->sender_gone && state_->messages.empty();
+}
+
+MessageQueue message_queue() {
+    auto state = std::make_shared<detail::QueueState>();
+    return {MessageSender(state), MessageReceiver(state)};
+}
+
+}  // namespace vorlane::agent::acp

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "agent/acp/acp_types.hpp"
+
+#include <boost/asio/awaitable.hpp>
+
+#include <memory>
+#include <optional>
+
+namespace vorlane::agent::acp {
+
+namespace detail {
+struct QueueState;
+}
+
+// The sending end of the agent's message queue, held by the connection's reader. Releasing it
+// ends the queue once the receiver has taken what is in it.
+class MessageSender {
+  public:
+    explicit MessageSender(std::shared_ptr<detail::QueueState> state);
+    ~MessageSender();
+    MessageSender(MessageSender&&) noexcept = default;
+    MessageSender& operator=(MessageSender&&) = delete;
+    MessageSender(const MessageSender&) = delete;
+    MessageSender& operator=(const MessageSender&) = delete;
+
+    // Appends the message without ever waiting; false when the receiver is gone.
+    bool push(AgentMessage message);
+
+  private:
+    std::shared_ptr<detail::QueueState> state_;
+};
+
+// The receiving end: one consumer takes the messages in the order they were pushed.
+class MessageReceiver {
+  public:
+    explicit MessageReceiver(std::shared_ptr<detail::QueueState> state);
+    ~MessageReceiver();
+    MessageReceiver(MessageReceiver&&) noexcept = default;
+    MessageReceiver& operator=(MessageReceiver&& other) noexcept;
+    MessageReceiver(const MessageReceiver&) = delete;
+    MessageReceiver& operator=(const MessageReceiver&) = delete;
+
+    // Completes once a message waits or the queue has ended; takes nothing, so it can lose a race
+    // without losing a message. Throws operation_aborted only when the waiter is cancelled.
+    boost::asio::awaitable<void> ready();
+
+    // The oldest message, or nothing when none waits. Never waits.
+    std::optional<AgentMessage> try_pop();
+
+    // The next message, or nothing once the queue has ended and is empty.
+    boost::asio::awaitable<std::optional<AgentMessage>> next();
+
+    // True once the sender is gone and every message has been taken.
+    bool ended() const;
+
+  private:
+    void release();
+
+    std::shared_ptr<detail::QueueState> state_;
+};
+
+struct MessageQueue {
+    MessageSender sender;
+    MessageReceiver receiver;
+};
+
+// A new, empty, unbounded queue.
+MessageQueue message_queue();
+
+}  // namespace vorlane::agent::acp

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "agent/acp/acp_types.hpp"
+#include "core/ipc_error.hpp"
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vorlane::agent::acp {
+
+class AcpConnection;
+
+// How many of the agent's standard-error lines a failure message quotes.
+inline constexpr std::size_t kQuotedStderrLines = 12;
+
+// `message` alone when `lines` is empty, else `message`, a line feed and the lines joined by line
+// feeds.
+std::string append_stderr_tail(std::string message, const std::vector<std::string>& lines);
+
+// Agent "{name} did not {action} within {seconds} seconds." and the agent's last standard-error
+// lines.
+core::IpcError agent_timeout_error(std::string_view agent_name, std::string_view action,
+                                   std::chrono::seconds limit, const AcpConnection& connection);
+
+// Agent: stopped while starting (Closed, with the standard-error lines), not signed in (Remote
+// -32000, with the sign-in hint), or could not start a session (any other Remote, its message).
+core::IpcError agent_start_error(std::string_view agent_name, std::string_view sign_in_hint,
+                                 const AcpError& error, const AcpConnection& connection);
+
+// The JSON-RPC error code with which an agent says that nobody is signed in.
+inline constexpr std::int64_t kNotSignedInCode = -32000;
+
+}  // namespace vorlane::agent::acp

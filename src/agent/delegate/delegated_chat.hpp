@@ -1,0 +1,41 @@
+#pragma once
+
+#include "agent/delegate/delegated_turn.hpp"
+#include "agent/delegate/session_opening.hpp"
+#include "core/settings.hpp"
+
+#include <boost/asio/awaitable.hpp>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vorlane::agent::delegate {
+
+// The conversation's delegated session, kept from turn to turn with what it was opened under.
+// Read and written only while the runtime's turn lock is held.
+struct DelegateSlot {
+    DelegateOptions options;
+    core::SafetyMode mode = core::SafetyMode::Safe;
+    std::optional<DelegateSession> session;
+};
+
+// Whether the held session can carry a turn with these options and this mode: same mode, model,
+// program (as paths) and subagents value, not ended, connection open.
+bool can_reuse(const DelegateSlot& slot, const DelegateOptions& options, core::SafetyMode mode);
+
+// One chat turn on the delegated path, run while the caller holds the turn lock: reuses the held
+// session or opens a new one (sending the replacement notice and delegateStarted), runs the turn,
+// and empties the slot when the session ended or its connection closed. A stop before the session
+// is open ends the turn as stopped without opening one. Fails with the opening's or the turn's
+// error.
+boost::asio::awaitable<Result<DelegatedTurnSummary, core::IpcError>> delegated_chat_turn(
+    DelegateSlot& slot, const DelegateEnvironment& environment, DelegateOptions options,
+    core::SafetyMode mode, std::string text, StopSignal stop, DelegateEventSink sink,
+    std::string_view display_rules);
+
+// The options the chat command opens sessions with: the model trimmed (none when blank), the
+// program as stored, the subagents setting.
+DelegateOptions chat_delegate_options(const core::InferenceSettings& inference);
+
+}  // namespace vorlane::agent::delegate

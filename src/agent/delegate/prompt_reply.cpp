@@ -1,0 +1,66 @@
+#include "agent/acp/delegate_texts.hpp"
+#include "agent/delegate/delegated_turn.hpp"
+#include "agent/delegate/json_lookup.hpp"
+#include "agent/delegate/prompt_texts.hpp"
+
+namespace vorlane::agent::delegate {
+
+namespace {
+
+using nlohmann::json;
+
+json text_block(std::string text) {
+    return {{"text", std::move(text)}, {"type", "text"}};
+}
+
+std::optional<std::uint64_t> count_at(const json& usage, std::string_view key) {
+    const auto* value = member(usage, key);
+    if (value == nullptr || !value->is_number_unsigned())
+        return std::nullopt;
+    return value->get<std::uint64_t>();
+}
+
+}  // namespace
+
+json prompt_blocks(const DelegateSession& session, const std::string& text,
+                   std::string_view display_rules) {
+    json blocks = json::array();
+    if (!session.prompted) {
+        std::string context(kDelegateContextText);
+        context += "\n\n";
+        context += display_rules;
+        blocks.push_back(text_block(std::move(context)));
+        if (session.subagents) {
+            std::string paragraph(kSubagentsParagraph);
+            if (!session.agent.subagent_guidance.empty())
+                paragraph += "\n" + session.agent.subagent_guidance;
+            blocks.push_back(text_block(std::move(paragraph)));
+        }
+    }
+    blocks.push_back(text_block(text));
+    return blocks;
+}
+
+PromptOutcome read_prompt_result(const json& result) {
+    PromptOutcome outcome;
+    if (const auto* usage = member(result, "usage")) {
+        outcome.usage.input_tokens = count_at(*usage, "inputTokens");
+        outcome.usage.output_tokens = count_at(*usage, "outputTokens");
+        outcome.usage.cached_input_tokens = count_at(*usage, "cachedReadTokens");
+    }
+    using Kind = backends::StopReason::Kind;
+    const auto reason = string_member(result, "stopReason");
+    if (reason == "refusal") {
+        outcome.stop = {Kind::Refused, std::string(texts::kRefusalDetail)};
+    } else if (reason == "max_tokens") {
+        outcome.stop = {Kind::MaxTokens, std::nullopt};
+    } else if (reason == "cancelled") {
+        outcome.cancelled = true;
+    } else if (reason == "max_turn_requests") {
+        outcome.stop = {Kind::Other, std::string(texts::kRequestLimitDetail)};
+        outcome.request_limit = true;
+    }
+    return outcome;
+}
+
+}  // namespace vorlane::agent::delegate

@@ -1,0 +1,123 @@
+#pragma once
+
+// The ACP agent double as the Copilot CLI: an executable `copilot` that runs the double with node,
+// a scenario file that scripts it, and the record of what it received.
+
+#include "../engine/test_support.hpp"
+#include "agent/acp/acp_connection.hpp"
+#include "engine/supervised_child.hpp"
+#include "platform/process_job.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace vorlane::agent::testing {
+
+using vorlane::testing::run_task;
+using vorlane::testing::TempDir;
+using vorlane::testing::write_file;
+
+class AcpDouble {
+  public:
+    AcpDouble() {
+        std::filesystem::create_directories(bin_);
+        write_file(cli_, "#!/bin/sh\nexec node '" ACP_AGENT_DOUBLE "' \"$@\"\n", true);
+        ::setenv("VORLANE_ACP_SCENARIO", scenario_.c_str(), 1);
+        ::setenv("VORLANE_ACP_RECORD", record_.c_str(), 1);
+        script(nlohmann::json::object());
+    }
+    ~AcpDouble() {
+        ::unsetenv("VORLANE_ACP_SCENARIO");
+        ::unsetenv("VORLANE_ACP_RECORD");
+    }
+
+    void script(const nlohmann::json& scenario) { write_file(scenario_, scenario.dump()); }
+
+    // Every record line the double wrote so far.
+    std::vector<nlohmann::json> records() const {
+        std::vector<nlohmann::json> out;
+        std::ifstream in(record_);
+        for (std::string line; std::getline(in, line);)
+            out.push_back(nlohmann::json::parse(line));
+        return out;
+    }
+
+    // The lines it received, in order, exactly as they arrived.
+    std::vector<std::string> received_lines() const {
+        std::vector<std::string> out;
+        for (const auto& entry : records())
+            if (entry.contains("received"))
+                out.push_back(entry["received"].get<std::string>());
+        return out;
+    }
+
+    // The messages it received with this method.
+    std::vector<nlohmann::json> received(const std::string& method) const {
+        std::vector<nlohmann::json> out;
+        for (const auto& line : received_lines()) {
+            auto message = nlohmann::json::parse(line);
+            if (message.value("method", "") == method)
+                out.push_back(message);
+        }
+        return out;
+    }
+
+    // How it was started: {"args", "cwd", "config"}.
+    nlohmann::json start() const {
+        for (const auto& entry : records())
+            if (entry.contains("start"))
+                return entry["start"];
+        return nullptr;
+    }
+
+    // The answers it got to its own requests.
+    std::vector<nlohmann::json> answers() const {
+        std::vector<nlohmann::json> out;
+        for (const auto& entry : records())
+            if (entry.contains("answered"))
+                out.push_back(entry);
+        return out;
+    }
+
+    const std::filesystem::path& cli() const { return cli_; }
+    const std::filesystem::path& folder() const { return dir_.path(); }
+
+  private:
+    TempDir dir_;
+    std::filesystem::path bin_ = dir_ / "bin";
+    std::filesystem::path cli_ = bin_ / "copilot";
+    std::filesystem::path scenario_ = dir_ / "scenario.json";
+    std::filesystem::path record_ = dir_ / "record.jsonl";
+};
+
+// A process job for the test's children, and the runtime they run on.
+struct ChildHost {
+    ChildHost() {
+        std::signal(SIGPIPE, SIG_IGN);
+        auto created = platform::ProcessJob::create();
+        EXPECT_TRUE(created);
+        job = std::move(*created);
+    }
+    // Destroyed before the runtime: children end while their readers can still finish.
+    ~ChildHost() { job.reset(); }
+
+    engine::McpProcess spawn(const std::filesystem::path& program,
+                             std::vector<std::string> args = {}) {
+        auto started = engine::spawn_with_pipes(*job, runtime.executor(), program, std::move(args),
+                                                program.parent_path());
+        EXPECT_TRUE(started);
+        return std::move(*started);
+    }
+
+    async::Runtime runtime{4, 1};
+    std::unique_ptr<platform::ProcessJob> job;
+};
+
+}  // namespace vorlane::agent::testing
