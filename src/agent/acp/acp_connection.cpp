@@ -3,6 +3,7 @@
 #include "agent/acp/acp_wire.hpp"
 #include "async/async_mutex.hpp"
 #include "async/oneshot.hpp"
+#include "async/race.hpp"
 
 #include <boost/asio/posix/stream_descriptor.hpp>
 #include <boost/asio/redirect_error.hpp>
@@ -197,6 +198,17 @@ asio::awaitable<void> AcpConnection::respond(json id, AcpReply reply) {
     std::string line = reply_line(id, reply);
     auto written = co_await write_line(std::move(line));
     (void)written;
+}
+
+asio::awaitable<void> AcpConnection::settle(std::chrono::milliseconds limit) {
+    auto self = shared_from_this();
+    if (!child_)
+        co_return;
+    auto exit = child_->exit();
+    auto ended = exit.wait_until(
+        [](const std::optional<engine::ExitRecord>& record) { return record.has_value(); });
+    auto waited = co_await async::with_timeout(std::move(ended), limit);
+    (void)waited;
 }
 
 bool AcpConnection::is_closed() const {

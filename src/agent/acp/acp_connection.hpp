@@ -12,6 +12,7 @@
 #include <boost/asio/awaitable.hpp>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -66,6 +67,10 @@ class AcpConnection : public std::enable_shared_from_this<AcpConnection> {
 
     // True once the agent's output ended or a write failed; final.
     bool is_closed() const;
+
+    // Waits until the agent process has ended, so that its standard-error tail holds everything it
+    // wrote, or until `limit` has passed. For failure texts after the connection closed.
+    boost::asio::awaitable<void> settle(std::chrono::milliseconds limit);
 
     // The newest `count` lines of the agent's standard error, oldest first.
     std::vector<std::string> stderr_lines(std::size_t count) const;

@@ -215,6 +215,8 @@ asio::awaitable<Result<DelegatedTurnSummary, core::IpcError>> DelegatedTurn::run
         session_.ended = true;
         co_return DelegatedTurnSummary{{}, {}, state_.steps, state_.tool_calls, true};
     }
+    if (!*reply && reply->error().kind == acp::AcpError::Kind::Closed)
+        co_await session_.connection->settle(limits_.exit_settle);
     co_return result_of(std::move(*reply));
 }
 

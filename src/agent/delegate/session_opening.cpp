@@ -63,6 +63,16 @@ std::optional<std::string> protocol_mismatch(const json& result) {
     return std::to_string(number);
 }
 
+// The start failure for `error`; after the agent's end, once its last words are in the tail.
+asio::awaitable<core::IpcError> start_failure(acp::AcpConnection& connection,
+                                              const acp::AcpError& error,
+                                              const DelegateLimits& limits) {
+    if (error.kind == acp::AcpError::Kind::Closed)
+        co_await connection.settle(limits.exit_settle);
+    const auto& agent = copilot_agent();
+    co_return acp::agent_start_error(agent.name, agent.sign_in_hint, error, connection);
+}
+
 }  // namespace
 
 json initialize_params(const DelegateAgent& agent) {
@@ -120,16 +130,18 @@ asio::awaitable<Result<StartedAgent, core::IpcError>> start_agent(
 // initialize and session/new: the session's id, version and models.
 asio::awaitable<Result<DelegateSession, core::IpcError>> handshake(
     std::shared_ptr<acp::AcpConnection> connection, acp::MessageReceiver incoming,
-    const std::filesystem::path& workspace, std::chrono::seconds limit) {
+    const std::filesystem::path& workspace, const DelegateLimits& limits) {
     const auto& agent = copilot_agent();
+    const auto limit = limits.handshake;
     auto initialize = timed_request(connection, "initialize", initialize_params(agent), limit);
     auto initialized = co_await std::move(initialize);
     if (!initialized)
         co_return fail(
             acp::agent_timeout_error(agent.name, texts::kActionAnswer, limit, *connection));
-    if (!*initialized)
-        co_return fail(acp::agent_start_error(agent.name, agent.sign_in_hint, initialized->error(),
-                                              *connection));
+    if (!*initialized) {
+        auto failure = co_await start_failure(*connection, initialized->error(), limits);
+        co_return fail(std::move(failure));
+    }
     const json& init = **initialized;
     if (auto mismatch = protocol_mismatch(init))
         co_return fail(
@@ -145,9 +157,10 @@ asio::awaitable<Result<DelegateSession, core::IpcError>> handshake(
     if (!opened)
         co_return fail(
             acp::agent_timeout_error(agent.name, texts::kActionOpenSession, limit, *connection));
-    if (!*opened)
-        co_return fail(
-            acp::agent_start_error(agent.name, agent.sign_in_hint, opened->error(), *connection));
+    if (!*opened) {
+        auto failure = co_await start_failure(*connection, opened->error(), limits);
+        co_return fail(std::move(failure));
+    }
     const json& created = **opened;
     auto session_id = string_member(created, "sessionId");
     if (!session_id)
@@ -167,8 +180,9 @@ asio::awaitable<Result<DelegateSession, core::IpcError>> handshake(
 // session/set_config_option for a model that is not blank; the session then uses it.
 asio::awaitable<Result<void, core::IpcError>> select_model(DelegateSession& session,
                                                            const std::string& model,
-                                                           std::chrono::seconds limit) {
+                                                           const DelegateLimits& limits) {
     const auto& agent = session.agent;
+    const auto limit = limits.handshake;
     json choice = {{"configId", "model"}, {"sessionId", session.session_id}, {"value", model}};
     auto choose =
         timed_request(session.connection, "session/set_config_option", std::move(choice), limit);
@@ -178,9 +192,10 @@ asio::awaitable<Result<void, core::IpcError>> select_model(DelegateSession& sess
                                                 *session.connection));
     if (!*chosen) {
         const auto& error = chosen->error();
-        if (error.kind == acp::AcpError::Kind::Closed)
-            co_return fail(
-                acp::agent_start_error(agent.name, agent.sign_in_hint, error, *session.connection));
+        if (error.kind == acp::AcpError::Kind::Closed) {
+            auto failure = co_await start_failure(*session.connection, error, limits);
+            co_return fail(std::move(failure));
+        }
         co_return fail(agent_error(
             fmt::format(fmt::runtime(texts::kModelRefused), agent.name, model, error.message)));
     }
@@ -202,7 +217,7 @@ asio::awaitable<Result<DelegateSession, core::IpcError>> open_delegate_session(
 
     auto opened = acp::AcpConnection::connect(environment.executor, std::move(started->process));
     auto shaking = handshake(std::move(opened.connection), std::move(opened.incoming), workspace,
-                             environment.limits.handshake);
+                             environment.limits);
     auto session = co_await std::move(shaking);
     if (!session)
         co_return fail(std::move(session).error());
@@ -212,7 +227,7 @@ asio::awaitable<Result<DelegateSession, core::IpcError>> open_delegate_session(
     const auto model =
         options.model ? std::string(core::trim_white_space(*options.model)) : std::string();
     if (!model.empty()) {
-        auto selecting = select_model(*session, model, environment.limits.handshake);
+        auto selecting = select_model(*session, model, environment.limits);
         auto selected = co_await std::move(selecting);
         if (!selected)
             co_return fail(std::move(selected).error());
