@@ -77,6 +77,14 @@ class AcpDouble {
         return nullptr;
     }
 
+    // How its `n`th start (from 0) went.
+    nlohmann::json start_of(std::size_t n) const {
+        for (const auto& entry : records())
+            if (entry.contains("start") && n-- == 0)
+                return entry["start"];
+        return nullptr;
+    }
+
     // The answers it got to its own requests.
     std::vector<nlohmann::json> answers() const {
         std::vector<nlohmann::json> out;

@@ -29,7 +29,7 @@ function recordStart() {
       config = `unreadable: ${e.message}`;
     }
   }
-  record({ start: { args, cwd: process.cwd(), config } });
+  record({ start: { args, cwd: process.cwd(), config, pid: process.pid } });
 }
 
 // Each method's actions, used in order; the last one repeats.

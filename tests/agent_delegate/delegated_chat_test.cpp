@@ -1,0 +1,139 @@
+#include "agent/delegate/delegated_chat.hpp"
+#include "async/notify.hpp"
+#include "delegate_fixture.hpp"
+
+namespace vorlane::agent::delegate {
+namespace {
+
+using agent::testing::run_task;
+using nlohmann::json;
+namespace asio = boost::asio;
+
+class DelegatedChatTest : public agent::testing::DelegateTest {
+  protected:
+    Result<DelegatedTurnSummary, core::IpcError> send(
+        DelegateOptions with, core::SafetyMode mode = core::SafetyMode::Safe) {
+        const auto env = environment();
+        auto sink = [this](DelegateEvent event) { events.push_back(std::move(event)); };
+        return run_task(host.runtime.executor(),
+                        delegated_chat_turn(slot, env, std::move(with), mode, "Hi",
+                                            StopSignal{stopped, wake}, sink, "rules"));
+    }
+    // The session events of the last message, as notices and delegateStarted modes.
+    std::vector<std::string> session_events() {
+        std::vector<std::string> out;
+        for (const auto& event : events) {
+            if (const auto* notice = std::get_if<Notice>(&event))
+                out.push_back(notice->message);
+            if (const auto* started = std::get_if<DelegateStarted>(&event))
+                out.push_back("started " + started->mode);
+        }
+        events.clear();
+        return out;
+    }
+    std::size_t agent_starts() {
+        std::size_t count = 0;
+        for (const auto& entry : agent.records())
+            count += entry.contains("start") ? 1 : 0;
+        return count;
+    }
+
+    DelegateSlot slot;
+    std::atomic<bool> stopped{false};
+    async::Notify wake;
+    std::vector<DelegateEvent> events;
+};
+
+TEST_F(DelegatedChatTest, TheSessionIsKeptWhileNothingChangedAndReplacedWithANotice) {
+    agent.script({{"methods", {{"session/new", {{"result", models_result()}}}}}});
+    ASSERT_TRUE(send(options()));
+    ASSERT_EQ(events.size(), 1u);
+    const auto& started = std::get<DelegateStarted>(events[0]);
+    EXPECT_EQ(started.agent, "GitHub Copilot CLI");
+    EXPECT_EQ(started.protocol, "ACP 1");
+    EXPECT_EQ(started.version, "1.2.3");
+    EXPECT_EQ(started.model, "m1");
+    EXPECT_EQ(started.tools, 2u);
+    events.clear();
+
+    ASSERT_TRUE(send(options()));
+    EXPECT_TRUE(session_events().empty());
+    EXPECT_EQ(agent_starts(), 1u);
+
+    ASSERT_TRUE(send(options(), core::SafetyMode::ReadOnly));
+    EXPECT_EQ(session_events(),
+              (std::vector<std::string>{"The safety mode changed, so GitHub Copilot started a new "
+                                        "session. It does not remember the earlier messages.",
+                                        "started read_only"}));
+    ASSERT_TRUE(send(options("m2"), core::SafetyMode::ReadOnly));
+    EXPECT_EQ(session_events(),
+              (std::vector<std::string>{"The previous session ended, so GitHub Copilot started a "
+                                        "new session. It does not remember the earlier messages.",
+                                        "started read_only"}));
+    EXPECT_EQ(agent_starts(), 3u);
+    EXPECT_EQ(slot.session->current_model, "m2");
+}
+
+TEST_F(DelegatedChatTest, AnEndedSessionLeavesTheSlotAndADeadOneIsReplaced) {
+    agent.script({{"methods", {{"session/prompt", {{"steps", {{{"exit", 1}}}}}}}}});
+    auto failed = send(options());
+    ASSERT_FALSE(failed);
+    EXPECT_FALSE(slot.session);
+    events.clear();
+
+    agent.script(json::object());
+    ASSERT_TRUE(send(options()));
+    EXPECT_EQ(session_events(), (std::vector<std::string>{"started safe"}));
+    ASSERT_TRUE(slot.session);
+
+    // The agent goes away between two messages: the next one replaces the held session.
+    ::kill(agent.start_of(1)["pid"].get<pid_t>(), SIGKILL);
+    ASSERT_TRUE(
+        vorlane::testing::eventually([&] { return slot.session->connection->is_closed(); }));
+    ASSERT_TRUE(send(options()));
+    EXPECT_EQ(session_events(),
+              (std::vector<std::string>{"The previous session ended, so GitHub Copilot started a "
+                                        "new session. It does not remember the earlier messages.",
+                                        "started safe"}));
+}
+
+TEST_F(DelegatedChatTest, AStopBeforeTheSessionIsOpenEndsTheTurnWithoutStartingTheAgent) {
+    stopped = true;
+    wake.notify_all_and_store();
+    auto result = send(options());
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(result->stopped);
+    EXPECT_EQ(result->steps, 0u);
+    EXPECT_FALSE(slot.session);
+    EXPECT_EQ(agent_starts(), 0u);
+}
+
+TEST_F(DelegatedChatTest, AStopWhileTheAgentIsSilentGivesWayAtOnce) {
+    limits.handshake = std::chrono::seconds(60);
+    agent.script({{"methods", {{"initialize", {{"hang", true}}}}}});
+    std::thread stopper([this] {
+        vorlane::testing::eventually([this] { return agent_starts() == 1; },
+                                     std::chrono::seconds(10));
+        stopped = true;
+        wake.notify_all_and_store();
+    });
+    auto result = send(options());
+    stopper.join();
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(result->stopped);
+    EXPECT_FALSE(slot.session);
+}
+
+TEST_F(DelegatedChatTest, ChatOptionsTrimTheModelAndKeepTheProgramAsStored) {
+    core::InferenceSettings inference;
+    inference.kind = core::BackendKind::GithubCopilot;
+    inference.model = "  gpt-x \t";
+    inference.program = " /opt/copilot ";
+    inference.subagents = true;
+    EXPECT_EQ(chat_delegate_options(inference), (DelegateOptions{"gpt-x", " /opt/copilot ", true}));
+    inference.model = "   ";
+    EXPECT_EQ(chat_delegate_options(inference).model, std::nullopt);
+}
+
+}  // namespace
+}  // namespace vorlane::agent::delegate

@@ -1,0 +1,289 @@
+#include "agent/delegate/delegated_turn.hpp"
+#include "agent/delegate/prompt_texts.hpp"
+#include "async/notify.hpp"
+#include "delegate_fixture.hpp"
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/use_future.hpp>
+
+#include <future>
+#include <mutex>
+
+namespace vorlane::agent::delegate {
+namespace {
+
+using nlohmann::json;
+namespace asio = boost::asio;
+
+constexpr std::string_view kDisplayRules = "How your work is shown to the operator: (rules)";
+
+json chunk(std::string id, std::string text) {
+    return {{"update",
+             {{"sessionUpdate", "agent_message_chunk"},
+              {"messageId", std::move(id)},
+              {"content", {{"type", "text"}, {"text", std::move(text)}}}}}};
+}
+
+json tool_call(std::string id, std::string title, json input = nullptr) {
+    json update = {{"sessionUpdate", "tool_call"},
+                   {"toolCallId", std::move(id)},
+                   {"title", std::move(title)},
+                   {"status", "pending"}};
+    if (!input.is_null())
+        update["rawInput"] = std::move(input);
+    return {{"update", std::move(update)}};
+}
+
+class DelegatedTurnTest : public agent::testing::DelegateTest {
+  protected:
+    using TurnResult = Result<DelegatedTurnSummary, core::IpcError>;
+
+    void SetUp() override { limits.grace = std::chrono::seconds(1); }
+
+    // Opens a session on the double scripted with `prompts` (one action per session/prompt).
+    void open_with(json prompts, bool subagents = false) {
+        agent.script({{"methods", {{"session/prompt", std::move(prompts)}}}});
+        auto opened = open(options(std::nullopt, subagents));
+        ASSERT_TRUE(opened) << opened.error().text();
+        session.emplace(std::move(*opened));
+    }
+
+    // Starts a turn on its own task.
+    std::future<std::optional<TurnResult>> start_turn(std::string text) {
+        auto body = [](DelegatedTurnTest* self,
+                       std::string text) -> asio::awaitable<std::optional<TurnResult>> {
+            auto sink = [self](DelegateEvent event) {
+                std::lock_guard lock(self->mutex);
+                self->events.push_back(std::move(event));
+            };
+            auto turn = run_delegated_turn(*self->session, std::move(text),
+                                           StopSignal{self->stopped, self->wake}, sink,
+                                           self->limits, kDisplayRules);
+            auto result = co_await std::move(turn);
+            co_return result;
+        };
+        return asio::co_spawn(asio::make_strand(host.runtime.executor()),
+                              body(this, std::move(text)), asio::use_future);
+    }
+    TurnResult turn(std::string text) { return *start_turn(std::move(text)).get(); }
+
+    void stop() {
+        stopped = true;
+        wake.notify_all_and_store();
+    }
+    template <typename Event>
+    std::vector<Event> seen() {
+        std::lock_guard lock(mutex);
+        std::vector<Event> out;
+        for (const auto& event : events)
+            if (auto* e = std::get_if<Event>(&event))
+                out.push_back(*e);
+        return out;
+    }
+    template <typename Event>
+    bool eventually_seen() {
+        return vorlane::testing::eventually([&] { return !seen<Event>().empty(); },
+                                            std::chrono::seconds(10));
+    }
+
+    std::optional<DelegateSession> session;
+    std::atomic<bool> stopped{false};
+    async::Notify wake;
+    std::mutex mutex;
+    std::vector<DelegateEvent> events;
+};
+
+TEST_F(DelegatedTurnTest, AnswersStreamToolCallsReportAndPermissionsAreDeclined) {
+    const json permission = {
+        {"request",
+         {{"method", "session/request_permission"},
+          {"params",
+           {{"sessionId", "s-1"},
+            {"toolCall", {{"toolCallId", "p1"}, {"title", "shell: rm -rf /"}}},
+            {"options",
+             {{{"optionId", "yes"}, {"name", "Allow"}, {"kind", "allow_once"}},
+              {{"optionId", "no"}, {"name", "Reject"}, {"kind", "reject_once"}}}}}}}}};
+    const json done = {{"update",
+                        {{"sessionUpdate", "tool_call_update"},
+                         {"toolCallId", "c1"},
+                         {"status", "completed"},
+                         {"rawOutput",
+                          {{"contents", {{{"type", "text"}, {"text", "1 row"}}}},
+                           {"structuredContent", {{"rows", {{{"n", 1}}}}}}}}}}};
+    open_with(json::array(
+        {{{"steps",
+           {chunk("m1", "Hel"), tool_call("c1", "vorlane-run_query", {{"sql", "SELECT 1"}}), done,
+            permission, tool_call("c2", "vorlane-list_providers"), chunk("m2", "lo")}},
+          {"result",
+           {{"stopReason", "end_turn"},
+            {"usage", {{"inputTokens", 10}, {"outputTokens", 2}, {"cachedReadTokens", 4}}}}}},
+         {{"result", {{"stopReason", "max_turn_requests"}, {"usage", {{"inputTokens", -1}}}}}}}));
+
+    auto first = turn("How many buckets?");
+    ASSERT_TRUE(first) << first.error().text();
+    EXPECT_EQ(first->steps, 2u);
+    EXPECT_EQ(first->tool_calls, 2u);
+    EXPECT_FALSE(first->stopped);
+    EXPECT_EQ(first->stop.kind, backends::StopReason::Kind::EndTurn);
+    EXPECT_EQ(first->usage, (backends::TokenUsage{10, 2, 4}));
+
+    const auto deltas = seen<AssistantDelta>();
+    ASSERT_EQ(deltas.size(), 2u);
+    EXPECT_EQ(deltas[0].text + deltas[1].text, "Hello");
+    const auto started = seen<ToolCallStarted>();
+    ASSERT_EQ(started.size(), 2u);
+    EXPECT_EQ(started[0].tool, "run_query");
+    EXPECT_EQ(started[0].sql, "SELECT 1");
+    EXPECT_EQ(started[0].step, 1u);
+    const auto finished = seen<ToolCallFinished>();
+    ASSERT_EQ(finished.size(), 2u);
+    EXPECT_EQ(finished[0].text, "1 row");
+    EXPECT_EQ(finished[0].structured_content, (json{{"rows", {{{"n", 1}}}}}));
+    EXPECT_EQ(finished[1].id, "c2");
+    EXPECT_TRUE(finished[1].is_error);
+    EXPECT_EQ(finished[1].text, "GitHub Copilot reported no result for this call.");
+    ASSERT_EQ(seen<Notice>().size(), 1u);
+    EXPECT_EQ(seen<Notice>()[0].message,
+              "GitHub Copilot asked for permission to run \"shell: rm -rf /\", which is not one "
+              "of the engine's tools. It was declined.");
+    ASSERT_EQ(agent.answers().size(), 1u);
+    EXPECT_EQ(agent.answers()[0]["result"],
+              (json{{"outcome", {{"optionId", "no"}, {"outcome", "selected"}}}}));
+
+    auto second = turn("And in eu-west-1?");
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->stop,
+              (backends::StopReason{backends::StopReason::Kind::Other, "request limit"}));
+    EXPECT_EQ(second->usage, backends::TokenUsage{});
+    EXPECT_EQ(seen<Notice>().back().message,
+              "GitHub Copilot reached its limit of model requests for one turn. Ask again to "
+              "continue.");
+
+    const auto prompts = agent.received("session/prompt");
+    ASSERT_EQ(prompts.size(), 2u);
+    const std::string context =
+        std::string(kDelegateContextText) + "\n\n" + std::string(kDisplayRules);
+    EXPECT_EQ(prompts[0]["params"], (json{{"sessionId", "s-1"},
+                                          {"prompt",
+                                           {{{"type", "text"}, {"text", context}},
+                                            {{"type", "text"}, {"text", "How many buckets?"}}}}}));
+    EXPECT_EQ(prompts[1]["params"]["prompt"],
+              (json{{{"type", "text"}, {"text", "And in eu-west-1?"}}}));
+}
+
+TEST_F(DelegatedTurnTest, WithSubagentsTheFirstPromptCarriesTheirGuidance) {
+    open_with(json::array({json::object()}), true);
+    ASSERT_TRUE(turn("Compare the clouds."));
+    const auto blocks = agent.received("session/prompt").at(0)["params"]["prompt"];
+    ASSERT_EQ(blocks.size(), 3u);
+    EXPECT_EQ(blocks[1]["text"],
+              std::string(kSubagentsParagraph) + "\n" + copilot_agent().subagent_guidance);
+    EXPECT_EQ(blocks[2]["text"], "Compare the clouds.");
+}
+
+TEST_F(DelegatedTurnTest, AStopSendsOneCancelAndTheAgentsCancelledReplyEndsTheTurn) {
+    open_with(json::array(
+        {{{"steps",
+           {chunk("m1", "Working"), tool_call("c1", "vorlane-run_query"), {{"waitCancel", true}}}},
+          {"result", {{"stopReason", "cancelled"}, {"usage", {{"outputTokens", 3}}}}}}}));
+    auto running = start_turn("Delete everything old.");
+    ASSERT_TRUE(eventually_seen<ToolCallStarted>());
+    stop();
+    stop();
+    auto result = *running.get();
+    ASSERT_TRUE(result) << result.error().text();
+    EXPECT_TRUE(result->stopped);
+    EXPECT_EQ(result->stop.kind, backends::StopReason::Kind::EndTurn);
+    EXPECT_EQ(result->usage.output_tokens, 3u);
+    EXPECT_FALSE(session->ended);
+    EXPECT_EQ(agent.received("session/cancel"),
+              (std::vector<json>{{{"jsonrpc", "2.0"},
+                                  {"method", "session/cancel"},
+                                  {"params", {{"sessionId", "s-1"}}}}}));
+    ASSERT_EQ(seen<ToolCallFinished>().size(), 1u);
+    EXPECT_EQ(seen<ToolCallFinished>()[0].text,
+              "Stopped. The engine cannot cancel a statement, so it may still complete.");
+}
+
+TEST_F(DelegatedTurnTest, WithoutAReplyWithinTheGraceTheStoppedTurnEndsTheSession) {
+    open_with(json::array({{{"steps", {tool_call("c1", "vorlane-run_query")}}, {"hang", true}}}));
+    auto running = start_turn("Count rows.");
+    ASSERT_TRUE(eventually_seen<ToolCallStarted>());
+    stop();
+    auto result = *running.get();
+    ASSERT_TRUE(result) << result.error().text();
+    EXPECT_TRUE(result->stopped);
+    EXPECT_EQ(result->usage, backends::TokenUsage{});
+    EXPECT_EQ(result->tool_calls, 1u);
+    EXPECT_TRUE(session->ended);
+    EXPECT_EQ(agent.received("session/cancel").size(), 1u);
+    EXPECT_EQ(seen<ToolCallFinished>().at(0).text,
+              "Stopped. The engine cannot cancel a statement, so it may still complete.");
+}
+
+TEST_F(DelegatedTurnTest, AStopRequestOfTheAgentsMessagesIsShownAndCancelsThePrompt) {
+    json steps = json::array();
+    for (int i = 1; i <= 13; ++i)
+        steps.push_back({{"notify",
+                          {{"method", "github.com/copilot/sessionEvent"},
+                           {"params",
+                            {{"sessionId", "s-1"},
+                             {"type", "subagent.started"},
+                             {"agentId", "sub-" + std::to_string(i)}}}}}});
+    steps.push_back({{"waitCancel", true}});
+    open_with(json::array({{{"steps", steps}, {"result", {{"stopReason", "cancelled"}}}}}));
+    auto result = turn("Check all regions.");
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(result->stopped);
+    ASSERT_EQ(seen<Notice>().size(), 1u);
+    EXPECT_EQ(seen<Notice>()[0].message,
+              "Stopped: GitHub Copilot started more than 12 subagents in one turn. Ask for less "
+              "at once, or turn subagents off in Settings.");
+    EXPECT_EQ(agent.received("session/cancel").size(), 1u);
+}
+
+TEST_F(DelegatedTurnTest, FailuresOfThePromptNameTheAgent) {
+    struct Case {
+        const char* name;
+        json action;
+        std::string message;
+        bool ends;
+    };
+    const Case cases[] = {
+        {"dies",
+         {{"steps",
+           {chunk("m1", "Looking"), {{"stderr", "panic: lost the network"}}, {{"exit", 2}}}}},
+         "GitHub Copilot stopped unexpectedly.\npanic: lost the network",
+         true},
+        {"over-long line",
+         {{"steps",
+           {{{"rawRepeat", {{"text", "x"}, {"times", 16 * 1024 * 1024 + 1}}}}, {{"raw", "\n"}}}},
+          {"hang", true}},
+         "GitHub Copilot stopped unexpectedly.",
+         true},
+        {"not signed in",
+         {{"error", {{"code", -32000}, {"message", "Authentication required"}}}},
+         "GitHub Copilot is not signed in. Run `copilot login` in a terminal, then send the "
+         "message again.",
+         false},
+        {"error",
+         {{"error", {{"code", -32603}, {"message", "quota exceeded"}}}},
+         "GitHub Copilot reported an error: quota exceeded",
+         false},
+    };
+    for (const auto& c : cases) {
+        open_with(json::array({c.action}));
+        auto result = turn("Hello");
+        ASSERT_FALSE(result) << c.name;
+        // Whatever the agent then writes to standard error follows on further lines.
+        const auto& text = result.error().text();
+        EXPECT_EQ(text.substr(0, text.find('\n', c.message.size())), c.message) << c.name;
+        EXPECT_EQ(result.error().kind(), core::IpcError::Kind::Agent);
+        EXPECT_EQ(session->ended, c.ends) << c.name;
+        EXPECT_TRUE(session->prompted) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace vorlane::agent::delegate
