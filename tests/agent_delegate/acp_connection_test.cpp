@@ -12,7 +12,7 @@ namespace {
 
 using agent::testing::AcpDouble;
 using agent::testing::ChildHost;
-using agent::testing::run_task;
+using agent::testing::run_on;
 using nlohmann::json;
 namespace asio = boost::asio;
 
@@ -34,7 +34,7 @@ class AcpConnectionTest : public ::testing::Test {
     }
     Result<json, AcpError> request(AcpConnection& connection, std::string method,
                                    json params = json::object()) {
-        return run_task(host.runtime.executor(), connection.request(std::move(method), params));
+        return run_on(host.runtime.executor(), connection.request(std::move(method), params));
     }
 
     // Starts a request on its own task: it is written at once and awaited through the future.
@@ -117,7 +117,7 @@ TEST_F(AcpConnectionTest, TheAgentsRequestsAndNotificationsAreQueuedAndAnswered)
             co_await std::move(respond);
         }
     };
-    run_task(host.runtime.executor(), serve());
+    run_on(host.runtime.executor(), serve());
     auto reply = prompt.get();
     ASSERT_TRUE(reply && *reply);
     EXPECT_EQ((**reply)["stopReason"], "end_turn");
@@ -148,9 +148,9 @@ TEST_F(AcpConnectionTest, TheEndOfTheOutputFailsEveryWaitingRequestAndTheConnect
     auto later = request(*connection, "c");
     ASSERT_FALSE(later);
     EXPECT_EQ(later.error(), AcpError::closed());
-    auto note = run_task(host.runtime.executor(), connection->notify("n", json::object()));
+    auto note = run_on(host.runtime.executor(), connection->notify("n", json::object()));
     EXPECT_FALSE(note);
-    EXPECT_TRUE(run_task(host.runtime.executor(), incoming.next()) == std::nullopt);
+    EXPECT_TRUE(run_on(host.runtime.executor(), incoming.next()) == std::nullopt);
 }
 
 TEST_F(AcpConnectionTest, ALineThatIsNotUtf8EndsTheConnection) {
@@ -180,11 +180,11 @@ TEST_F(AcpConnectionTest, ALineOfSixteenMebibytesIsReadAndALongerOneClosesTheCon
 TEST_F(AcpConnectionTest, AFailedWriteClosesTheConnectionWhileTheReaderGoesOn) {
     auto [connection, incoming] = shell_agent(
         R"(exec 0<&-; echo closed >&2; sleep 1; printf '{"method":"late"}\n'; sleep 5)");
-    ASSERT_TRUE(vorlane::testing::eventually([&] { return !connection->stderr_lines(1).empty(); }));
-    auto note = run_task(host.runtime.executor(), connection->notify("n", json::object()));
+    vorlane::testing::wait_until([&] { return !connection->stderr_lines(1).empty(); });
+    auto note = run_on(host.runtime.executor(), connection->notify("n", json::object()));
     ASSERT_FALSE(note);
     EXPECT_TRUE(connection->is_closed());
-    auto late = run_task(host.runtime.executor(), incoming.next());
+    auto late = run_on(host.runtime.executor(), incoming.next());
     ASSERT_TRUE(late);
     EXPECT_EQ(std::get<AgentNotification>(*late).method, "late");
 }
@@ -196,7 +196,7 @@ TEST_F(AcpConnectionTest, TimeOutTextsEndWithTheLastTwelveLinesOfStandardError) 
 
     auto [noisy, noisy_incoming] =
         shell_agent("i=1; while [ $i -le 20 ]; do echo \"err $i\" >&2; i=$((i+1)); done; sleep 5");
-    ASSERT_TRUE(vorlane::testing::eventually([&] { return noisy->stderr_lines(20).size() == 20; }));
+    vorlane::testing::wait_until([&] { return noisy->stderr_lines(20).size() == 20; });
     std::string expected = "GitHub Copilot did not answer within 60 seconds.";
     for (int i = 9; i <= 20; ++i)
         expected += "\nerr " + std::to_string(i);

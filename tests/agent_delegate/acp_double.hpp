@@ -3,10 +3,11 @@
 // The ACP agent double as the Copilot CLI: an executable `copilot` that runs the double with node,
 // a scenario file that scripts it, and the record of what it received.
 
-#include "../engine/test_support.hpp"
 #include "agent/acp/acp_connection.hpp"
 #include "engine/supervised_child.hpp"
 #include "platform/process_job.hpp"
+#include "run_on.hpp"
+#include "temp_folder.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -20,8 +21,8 @@
 
 namespace vorlane::agent::testing {
 
-using vorlane::testing::run_task;
-using vorlane::testing::TempDir;
+using vorlane::testing::run_on;
+using vorlane::testing::TempFolder;
 using vorlane::testing::write_file;
 
 class AcpDouble {
@@ -98,7 +99,7 @@ class AcpDouble {
     const std::filesystem::path& folder() const { return dir_.path(); }
 
   private:
-    TempDir dir_;
+    TempFolder dir_;
     std::filesystem::path bin_ = dir_ / "bin";
     std::filesystem::path cli_ = bin_ / "copilot";
     std::filesystem::path scenario_ = dir_ / "scenario.json";

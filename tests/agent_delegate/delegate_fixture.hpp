@@ -91,8 +91,8 @@ class DelegateTest : public ::testing::Test {
     Result<delegate::DelegateSession, core::IpcError> open(
         delegate::DelegateOptions with, core::SafetyMode mode = core::SafetyMode::Safe) {
         const auto env = environment();
-        return run_task(host.runtime.executor(),
-                        delegate::open_delegate_session(env, std::move(with), mode));
+        return run_on(host.runtime.executor(),
+                      delegate::open_delegate_session(env, std::move(with), mode));
     }
 
     // A session/new result with the models the double offers.
@@ -112,7 +112,7 @@ class DelegateTest : public ::testing::Test {
 
     ChildHost host;
     AcpDouble agent;
-    TempDir dir;
+    TempFolder dir;
     std::filesystem::path sessions = dir / "agents" / "copilot";
     std::shared_ptr<FakeEngine> engine = std::make_shared<FakeEngine>(host, dir / "engine");
     std::vector<std::string> tools = {"list_providers", "run_query"};

@@ -5,7 +5,7 @@
 namespace vorlane::agent::delegate {
 namespace {
 
-using agent::testing::run_task;
+using agent::testing::run_on;
 using nlohmann::json;
 namespace asio = boost::asio;
 
@@ -15,9 +15,9 @@ class DelegatedChatTest : public agent::testing::DelegateTest {
         DelegateOptions with, core::SafetyMode mode = core::SafetyMode::Safe) {
         const auto env = environment();
         auto sink = [this](DelegateEvent event) { events.push_back(std::move(event)); };
-        return run_task(host.runtime.executor(),
-                        delegated_chat_turn(slot, env, std::move(with), mode, "Hi",
-                                            StopSignal{stopped, wake}, sink, "rules"));
+        return run_on(host.runtime.executor(),
+                      delegated_chat_turn(slot, env, std::move(with), mode, "Hi",
+                                          StopSignal{stopped, wake}, sink, "rules"));
     }
     // The session events of the last message, as notices and delegateStarted modes.
     std::vector<std::string> session_events() {
@@ -88,8 +88,7 @@ TEST_F(DelegatedChatTest, AnEndedSessionLeavesTheSlotAndADeadOneIsReplaced) {
 
     // The agent goes away between two messages: the next one replaces the held session.
     ::kill(agent.start_of(1)["pid"].get<pid_t>(), SIGKILL);
-    ASSERT_TRUE(
-        vorlane::testing::eventually([&] { return slot.session->connection->is_closed(); }));
+    vorlane::testing::wait_until([&] { return slot.session->connection->is_closed(); });
     ASSERT_TRUE(send(options()));
     EXPECT_EQ(session_events(),
               (std::vector<std::string>{"The previous session ended, so GitHub Copilot started a "
@@ -112,8 +111,7 @@ TEST_F(DelegatedChatTest, AStopWhileTheAgentIsSilentGivesWayAtOnce) {
     limits.handshake = std::chrono::seconds(60);
     agent.script({{"methods", {{"initialize", {{"hang", true}}}}}});
     std::thread stopper([this] {
-        vorlane::testing::eventually([this] { return agent_starts() == 1; },
-                                     std::chrono::seconds(10));
+        vorlane::testing::wait_until([this] { return agent_starts() == 1; });
         stopped = true;
         wake.notify_all_and_store();
     });

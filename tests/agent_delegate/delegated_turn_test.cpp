@@ -82,9 +82,8 @@ class DelegatedTurnTest : public agent::testing::DelegateTest {
         return out;
     }
     template <typename Event>
-    bool eventually_seen() {
-        return vorlane::testing::eventually([&] { return !seen<Event>().empty(); },
-                                            std::chrono::seconds(10));
+    void wait_for() {
+        vorlane::testing::wait_until([&] { return !seen<Event>().empty(); });
     }
 
     std::optional<DelegateSession> session;
@@ -188,7 +187,7 @@ TEST_F(DelegatedTurnTest, AStopSendsOneCancelAndTheAgentsCancelledReplyEndsTheTu
            {chunk("m1", "Working"), tool_call("c1", "vorlane-run_query"), {{"waitCancel", true}}}},
           {"result", {{"stopReason", "cancelled"}, {"usage", {{"outputTokens", 3}}}}}}}));
     auto running = start_turn("Delete everything old.");
-    ASSERT_TRUE(eventually_seen<ToolCallStarted>());
+    wait_for<ToolCallStarted>();
     stop();
     stop();
     auto result = *running.get();
@@ -209,7 +208,7 @@ TEST_F(DelegatedTurnTest, AStopSendsOneCancelAndTheAgentsCancelledReplyEndsTheTu
 TEST_F(DelegatedTurnTest, WithoutAReplyWithinTheGraceTheStoppedTurnEndsTheSession) {
     open_with(json::array({{{"steps", {tool_call("c1", "vorlane-run_query")}}, {"hang", true}}}));
     auto running = start_turn("Count rows.");
-    ASSERT_TRUE(eventually_seen<ToolCallStarted>());
+    wait_for<ToolCallStarted>();
     stop();
     auto result = *running.get();
     ASSERT_TRUE(result) << result.error().text();

@@ -1,7 +1,8 @@
-#include "../engine/test_support.hpp"
 #include "agent/copilot/agent_launch.hpp"
 #include "agent/copilot/cli_location.hpp"
 #include "core/private_files.hpp"
+#include "run_on.hpp"
+#include "temp_folder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,7 @@
 namespace vorlane::agent::copilot {
 namespace {
 
-using vorlane::testing::TempDir;
+using vorlane::testing::TempFolder;
 using vorlane::testing::write_file;
 
 engine::EngineCommand engine_command(std::vector<std::string> args) {
@@ -23,7 +24,7 @@ std::string read(const std::filesystem::path& path) {
 }
 
 TEST(AgentLaunch, WritesTheConfigurationWholeAndBuildsTheCommandLine) {
-    TempDir dir;
+    TempFolder dir;
     const auto config = dir / "mcp-config-delete_safe.json";
     for (bool subagents : {false, true}) {
         auto launcher = prepare_agent_launch(
@@ -72,7 +73,7 @@ TEST(AgentLaunch, WritesTheConfigurationWholeAndBuildsTheCommandLine) {
 }
 
 TEST(AgentLaunch, WithoutToolsTheToolListIsEmptyOrTaskAlone) {
-    TempDir dir;
+    TempFolder dir;
     for (bool subagents : {false, true}) {
         auto launch =
             prepare_agent_launch({dir / "c.json", "/usr/bin/copilot", {}, dir.path(), subagents},
@@ -83,7 +84,7 @@ TEST(AgentLaunch, WithoutToolsTheToolListIsEmptyOrTaskAlone) {
 }
 
 TEST(AgentLaunch, RefusalsLeaveTheOldConfigurationUntouched) {
-    TempDir dir;
+    TempFolder dir;
     const auto config = dir / "mcp-config-safe.json";
     write_file(config, "old");
     struct Case {
@@ -119,7 +120,7 @@ TEST(AgentLaunch, RefusalsLeaveTheOldConfigurationUntouched) {
 }
 
 TEST(AgentLaunch, AConfigurationThatCannotBeWrittenIsReported) {
-    TempDir dir;
+    TempFolder dir;
     const auto config = dir / "missing" / "mcp-config-safe.json";
     auto launch = prepare_agent_launch({config, "/usr/bin/copilot", {}, dir.path(), false},
                                        "GitHub Copilot")(engine_command({}));
@@ -139,7 +140,7 @@ TEST(AgentLaunch, ToolNamesTheCommandLineCanCarry) {
 }
 
 TEST(CliLocation, TheConfiguredLocationMustBeAFileAndPathHoldsOnlyAbsoluteExecutables) {
-    TempDir dir;
+    TempFolder dir;
     for (const char* folder : {"plain", "noexec", "good", "later", "rel"})
         std::filesystem::create_directories(dir / folder);
     write_file(dir / "noexec" / "copilot", "#!/bin/sh\n");

@@ -6,7 +6,7 @@
 namespace vorlane::agent::delegate {
 namespace {
 
-using agent::testing::run_task;
+using agent::testing::run_on;
 using nlohmann::json;
 
 class SessionOpeningTest : public agent::testing::DelegateTest {};
@@ -151,8 +151,8 @@ TEST_F(SessionOpeningTest, NothingStartsWhenTheCliOrTheEngineIsMissing) {
 
     auto env = environment();
     env.sessions_folder.reset();
-    auto no_folder = run_task(host.runtime.executor(),
-                              open_delegate_session(env, options(), core::SafetyMode::Safe));
+    auto no_folder = run_on(host.runtime.executor(),
+                            open_delegate_session(env, options(), core::SafetyMode::Safe));
     ASSERT_FALSE(no_folder);
     EXPECT_EQ(no_folder.error().text(), "No folder for agent sessions is set up.");
 }
@@ -162,8 +162,8 @@ TEST_F(SessionOpeningTest, TheInfoCommandReportsTheAgentAndStartsOnlyTheCli) {
     core::Settings settings;
     settings.safety_mode = core::SafetyMode::ReadOnly;
     const auto env = environment();
-    auto info = run_task(host.runtime.executor(),
-                         agent_delegate_info(env, " \"" + agent.cli().string() + "\" ", settings));
+    auto info = run_on(host.runtime.executor(),
+                       agent_delegate_info(env, " \"" + agent.cli().string() + "\" ", settings));
     ASSERT_TRUE(info) << info.error().text();
     EXPECT_EQ(
         delegate_info_json(*info),
@@ -173,7 +173,7 @@ TEST_F(SessionOpeningTest, TheInfoCommandReportsTheAgentAndStartsOnlyTheCli) {
     const auto other = dir / "tool";
     vorlane::testing::write_file(other, "#!/bin/sh\n", true);
     auto refused =
-        run_task(host.runtime.executor(), agent_delegate_info(env, other.string(), settings));
+        run_on(host.runtime.executor(), agent_delegate_info(env, other.string(), settings));
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().text(),
               "Only the Copilot CLI itself can be tried: " + other.string() +
@@ -182,7 +182,7 @@ TEST_F(SessionOpeningTest, TheInfoCommandReportsTheAgentAndStartsOnlyTheCli) {
     settings.inference = core::InferenceSettings{};
     settings.inference->program = other.string();
     auto saved =
-        run_task(host.runtime.executor(), agent_delegate_info(env, other.string(), settings));
+        run_on(host.runtime.executor(), agent_delegate_info(env, other.string(), settings));
     ASSERT_FALSE(saved);
     EXPECT_NE(saved.error().text().find("GitHub Copilot"), std::string::npos);
 

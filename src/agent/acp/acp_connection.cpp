@@ -91,7 +91,7 @@ bool route(detail::ConnectionCore& core, MessageSender& queue, std::string_view 
 }
 
 asio::awaitable<void> read_agent_output(std::shared_ptr<detail::ConnectionCore> core,
-                                        platform::UniqueFd output, MessageSender queue,
+                                        base::UniqueFd output, MessageSender queue,
                                         std::size_t line_cap) {
     struct EndOnExit {
         detail::ConnectionCore& core;

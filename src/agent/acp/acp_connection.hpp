@@ -4,8 +4,8 @@
 #include "agent/acp/line_framer.hpp"
 #include "agent/acp/message_queue.hpp"
 #include "async/runtime.hpp"
+#include "base/result.hpp"
 #include "core/log_tail.hpp"
-#include "core/result.hpp"
 #include "engine/supervised_child.hpp"
 
 #include <boost/asio/any_io_executor.hpp>

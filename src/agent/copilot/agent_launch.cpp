@@ -1,9 +1,9 @@
 #include "agent/copilot/agent_launch.hpp"
 
 #include "agent/acp/delegate_texts.hpp"
-#include "agent/copilot/whole_file.hpp"
+#include "base/errno_text.hpp"
+#include "base/replace_file.hpp"
 #include "core/text.hpp"
-#include "platform/errno_text.hpp"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -87,10 +87,10 @@ AgentLauncher prepare_agent_launch(LaunchPlan plan, std::string agent_name) {
             return fail(refused(std::move(cwd).error()));
 
         const auto document = mcp_config_document(args, *program, *cwd);
-        if (auto written = write_whole_file(plan.config_path, document); !written)
+        if (auto written = base::replace_file(plan.config_path, document); !written)
             return fail(refused(fmt::format(fmt::runtime(texts::kConfigNotWritten),
                                             core::to_valid_utf8(plan.config_path.native()),
-                                            platform::errno_text(written.error()))));
+                                            base::errno_text(written.error().error))));
         return engine::AgentLaunch{plan.program, cli_arguments(plan), plan.cwd};
     };
 }

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/result.hpp"
 #include "core/ipc_error.hpp"
-#include "core/result.hpp"
 #include "engine/engine_command.hpp"
 
 #include <filesystem>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "agent/delegate/session_opening.hpp"
+#include "base/result.hpp"
 #include "core/ipc_error.hpp"
-#include "core/result.hpp"
 #include "core/settings.hpp"
 
 #include <boost/asio/awaitable.hpp>

@@ -4,8 +4,8 @@
 #include "agent/delegate/delegate_agent.hpp"
 #include "agent/delegate/delegate_events.hpp"
 #include "agent/delegate/delegate_limits.hpp"
+#include "base/result.hpp"
 #include "core/ipc_error.hpp"
-#include "core/result.hpp"
 
 #include <boost/asio/awaitable.hpp>
 #include <nlohmann/json.hpp>

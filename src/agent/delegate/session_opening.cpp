@@ -7,11 +7,11 @@
 #include "agent/copilot/cli_location.hpp"
 #include "agent/delegate/json_lookup.hpp"
 #include "async/race.hpp"
+#include "base/errno_text.hpp"
 #include "connection/engine_handle.hpp"
 #include "core/private_files.hpp"
 #include "core/text.hpp"
 #include "core/white_space.hpp"
-#include "platform/errno_text.hpp"
 
 #include <fmt/format.h>
 
@@ -100,9 +100,8 @@ asio::awaitable<Result<StartedAgent, core::IpcError>> start_agent(
     const std::filesystem::path& workspace) {
     const auto& sessions = *environment.sessions_folder;
     if (auto error = core::create_private_folders(workspace))
-        co_return fail(
-            agent_error(fmt::format(fmt::runtime(texts::kSessionsFolderNotCreated),
-                                    shown(workspace), platform::errno_text(error.value()))));
+        co_return fail(agent_error(fmt::format(fmt::runtime(texts::kSessionsFolderNotCreated),
+                                               shown(workspace), base::errno_text(error.value()))));
 
     auto program = copilot::locate_cli(options.program, path_variable());
     if (!program)

@@ -2,8 +2,8 @@
 
 #include "agent/delegate/delegate_agent.hpp"
 #include "agent/delegate/delegate_limits.hpp"
+#include "base/result.hpp"
 #include "core/ipc_error.hpp"
-#include "core/result.hpp"
 #include "core/settings.hpp"
 
 #include <boost/asio/any_io_executor.hpp>
