@@ -200,6 +200,60 @@ describe("splitters", () => {
     expect(await editorHeight()).toBe(180);
     await app.screenshot("splitters-dragged");
   });
+
+  test("dragged past the window's edge, each splitter leaves the other pane in view, also in a smaller window", async () => {
+    app = await openApp({ viewport: { width: 1360, height: 860 } });
+    const { page } = app;
+    await page.keyboard.press("Control+2");
+    const explorerSplitter = page.getByRole("separator", { name: "Resize explorer" });
+    const editorSplitter = page.getByRole("separator", { name: "Resize editor" });
+    const drag = async (target: typeof editorSplitter, dx: number, dy: number) => {
+      const box = (await target.boundingBox())!;
+      const x = box.x + box.width / 2;
+      const y = box.y + box.height / 2;
+      await page.mouse.move(x, y);
+      await page.mouse.down();
+      await page.mouse.move(x + dx, y + dy, { steps: 5 });
+      await page.mouse.up();
+    };
+    // The results pane under the editor splitter, and the editor column beside the explorer's.
+    const results = () =>
+      editorSplitter.evaluate((el) => {
+        const box = (el.nextElementSibling as HTMLElement).getBoundingClientRect();
+        return { height: Math.round(box.height), bottom: Math.round(box.bottom), window: window.innerHeight };
+      });
+    const editorColumn = () =>
+      explorerSplitter.evaluate((el) => {
+        const box = (el.nextElementSibling as HTMLElement).getBoundingClientRect();
+        return { width: Math.round(box.width), right: Math.round(box.right), window: window.innerWidth };
+      });
+
+    await drag(editorSplitter, 0, 3000);
+    let seen = await results();
+    expect(seen.height).toBeGreaterThanOrEqual(96);
+    expect(seen.bottom).toBeLessThanOrEqual(seen.window);
+    await expect(page.getByRole("tab", { name: "Results" }).isVisible()).resolves.toBe(true);
+    // The splitter is still there to drag the editor back up.
+    await drag(editorSplitter, 0, -200);
+    expect((await results()).height).toBe(seen.height + 200);
+
+    await drag(explorerSplitter, 3000, 0);
+    expect((await editorColumn()).width).toBeGreaterThanOrEqual(240);
+
+    await drag(editorSplitter, 0, 3000);
+    await page.setViewportSize({ width: 960, height: 600 });
+    await page.waitForFunction(() => window.innerHeight === 600);
+    await page.waitForFunction(
+      () => (document.querySelector('[aria-label="Resize editor"]')!.nextElementSibling as HTMLElement).offsetHeight >= 96,
+    );
+    seen = await results();
+    expect(seen.bottom).toBeLessThanOrEqual(seen.window);
+    const column = await editorColumn();
+    expect(column.width).toBeGreaterThanOrEqual(240);
+    expect(column.right).toBeLessThanOrEqual(column.window);
+    await app.screenshot("splitters-small-window");
+    expect(app.errors).toEqual([]);
+  });
 });
 
 describe("engine status", () => {

@@ -5,7 +5,7 @@ import { emptyCatalog } from "../editor/catalog";
 import { flushPromises } from "../testing/renderWithBackend";
 import type { ToolTable } from "../views/chat";
 import { refreshToken } from "./frameSignals";
-import { FrameStore, type FramePorts } from "./frameStore";
+import { FrameStore, shownSizes, type FramePorts } from "./frameStore";
 
 // The frame's rules on the store alone: ports stand in for the run hook, the tabs and the chat.
 
@@ -184,6 +184,25 @@ describe("dragged sizes", () => {
     expect(store.getSnapshot().editorHeight).toBe(80);
     store.resizeEditor(5000);
     expect(store.getSnapshot().editorHeight).toBe(1200);
+  });
+
+  test("both panes fit the space there is and leave the other pane in view, also when the window shrinks", () => {
+    const { store } = harness({ storedWidth: 640 });
+    store.measureWorkspace({ width: 800, height: 600 });
+    // 600 high: the toolbar (32), the splitter (4) and 96 px of results leave 468 for the editor.
+    store.resizeEditor(5000);
+    expect(shownSizes(store.getSnapshot())).toEqual({ explorerWidth: 556, editorHeight: 468 });
+    store.resizeEditor(-100);
+    expect(shownSizes(store.getSnapshot()).editorHeight).toBe(368);
+    // A smaller window shows less of both; the chosen sizes return when the window grows again.
+    store.measureWorkspace({ width: 500, height: 300 });
+    expect(shownSizes(store.getSnapshot())).toEqual({ explorerWidth: 256, editorHeight: 168 });
+    store.measureWorkspace({ width: 0, height: 0 });
+    store.measureWorkspace({ width: 1400, height: 900 });
+    expect(shownSizes(store.getSnapshot())).toEqual({ explorerWidth: 640, editorHeight: 368 });
+    // Too little space for both: the pane keeps its own minimum.
+    store.measureWorkspace({ width: 300, height: 150 });
+    expect(shownSizes(store.getSnapshot())).toEqual({ explorerWidth: 160, editorHeight: 80 });
   });
 });
 

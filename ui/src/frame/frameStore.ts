@@ -9,7 +9,14 @@ import type { SettingsSection } from "../views/SettingsDialog";
 import { pageEditCommand, type EditCommand } from "./frameCommands";
 import { noSignals, type FrameSignal, type SignalCounts } from "./frameSignals";
 import { editorTextFor, runPullsProvider } from "./frameRules";
-import { clampEditorHeight, clampExplorerWidth, EDITOR_HEIGHT, readExplorerWidth, writeExplorerWidth } from "./layoutSizes";
+import {
+  EDITOR_HEIGHT,
+  fitEditorHeight,
+  fitExplorerWidth,
+  readExplorerWidth,
+  writeExplorerWidth,
+  type WorkspaceSpace,
+} from "./layoutSizes";
 
 // Everything the page's views share: which view shows, the dragged sizes, the dialogs, the
 // assistant's table in the results panel, the installed providers, and the signals between views.
@@ -21,8 +28,11 @@ export type ViewId = "chat" | "explorer" | "library" | "activity";
 export interface FrameState {
   view: ViewId;
   sidebarCollapsed: boolean;
+  /** The widths and heights the user chose; what is shown also fits `space` (see `shownSizes`). */
   explorerWidth: number;
   editorHeight: number;
+  /** The explorer view's size, once laid out. */
+  space: WorkspaceSpace | null;
   /** The open settings dialog's section, or null while it is closed. */
   settingsSection: SettingsSection | null;
   aboutOpen: boolean;
@@ -78,6 +88,14 @@ export function agentTableRun(t: ToolTable): RunState {
   return agentRunState(`agent-${t.callId}`, t.sql ?? t.tool, t.table.columns, t.table.rows, t.elapsedMs, t.engineNotes);
 }
 
+/** The explorer width and editor height as shown: the user's choice fitted into the space there is. */
+export function shownSizes(state: FrameState): { explorerWidth: number; editorHeight: number } {
+  return {
+    explorerWidth: fitExplorerWidth(state.explorerWidth, state.space),
+    editorHeight: fitEditorHeight(state.editorHeight, state.space),
+  };
+}
+
 export class FrameStore {
   private state: FrameState;
   private listeners = new Set<() => void>();
@@ -96,6 +114,7 @@ export class FrameStore {
       sidebarCollapsed: false,
       explorerWidth: widths.read(),
       editorHeight: EDITOR_HEIGHT.initial,
+      space: null,
       settingsSection: null,
       aboutOpen: false,
       restartsInFlight: 0,
@@ -133,18 +152,26 @@ export class FrameStore {
 
   toggleSidebar = () => this.update({ sidebarCollapsed: !this.state.sidebarCollapsed });
 
-  /** One movement of the explorer splitter: the width plus the movement, within 160..640; stored. */
+  /** One movement of the explorer splitter: the shown width plus the movement, fitted. */
   resizeExplorer = (delta: number) => {
-    const width = clampExplorerWidth(this.state.explorerWidth + delta);
+    const width = fitExplorerWidth(shownSizes(this.state).explorerWidth + delta, this.state.space);
     if (width === this.state.explorerWidth) return;
     this.update({ explorerWidth: width });
     this.widths.write(width);
   };
 
-  /** One movement of the editor splitter: the height plus the movement, within 80..1200. */
+  /** One movement of the editor splitter: the shown height plus the movement, fitted. */
   resizeEditor = (delta: number) => {
-    const height = clampEditorHeight(this.state.editorHeight + delta);
+    const height = fitEditorHeight(shownSizes(this.state).editorHeight + delta, this.state.space);
     if (height !== this.state.editorHeight) this.update({ editorHeight: height });
+  };
+
+  /** The explorer view's new size; a hidden view measures nothing and changes nothing. */
+  measureWorkspace = (space: WorkspaceSpace) => {
+    if (space.width <= 0 || space.height <= 0) return;
+    const held = this.state.space;
+    if (held && held.width === space.width && held.height === space.height) return;
+    this.update({ space: { width: space.width, height: space.height } });
   };
 
   // ---- dialogs and the window ----

@@ -5,19 +5,22 @@ import { ResultsPanel } from "../../views/ResultsPanel";
 import { EditorArea } from "../EditorArea";
 import { EditorToolbar } from "../EditorToolbar";
 import { runAbility, useFrameServices, useFrameState, useFrameStore, useRefreshToken } from "../frameContext";
+import { fitEditorHeight, fitExplorerWidth } from "../layoutSizes";
+import { useMeasuredSize } from "../useMeasuredSize";
 
 /** The explorer view: the explorer pane, then the editor toolbar, the editors and the results. */
 export function ExplorerHost() {
   const store = useFrameStore();
   const services = useFrameServices();
   const { engineRunning, canRun } = runAbility(services);
-  const explorerWidth = useFrameState((s) => s.explorerWidth);
-  const editorHeight = useFrameState((s) => s.editorHeight);
+  const explorerWidth = useFrameState((s) => fitExplorerWidth(s.explorerWidth, s.space));
+  const editorHeight = useFrameState((s) => fitEditorHeight(s.editorHeight, s.space));
   const resultsOverride = useFrameState((s) => s.resultsOverride);
   const refreshToken = useRefreshToken("explorer");
+  const measure = useMeasuredSize<HTMLDivElement>(store.measureWorkspace);
 
   return (
-    <div className="flex h-full min-h-0">
+    <div ref={measure} className="flex h-full min-h-0">
       <div className="h-full shrink-0 overflow-hidden" style={{ width: explorerWidth }}>
         <ExplorerPanel
           ref={services.explorer}
