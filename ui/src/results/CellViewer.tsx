@@ -2,7 +2,7 @@ import { useEffect, useMemo, useRef, useState } from "react";
 import { copyToClipboard, useBackend } from "../backend";
 import { CheckIcon, CloseIcon, CopyIcon } from "../theme/icons";
 import { IconButton } from "../theme/IconButton";
-import { cellView } from "./cellView";
+import { cellView, viewerContent } from "./cellView";
 
 export const COPIED_MARK_MS = 1200;
 
@@ -19,13 +19,13 @@ const BADGE = { json: "JSON", null: "NULL", text: "Text" } as const;
 export function CellViewer({ column, rowNumber, value, onClose }: CellViewerProps) {
   const client = useBackend();
   const view = useMemo(() => cellView(value), [value]);
+  const content = useMemo(() => viewerContent(view), [view]);
   const [copied, setCopied] = useState(false);
   const timer = useRef<ReturnType<typeof setTimeout> | null>(null);
   useEffect(() => () => clearTimeout(timer.current ?? undefined), []);
 
-  const shown = view.kind === "json" ? view.pretty : view.kind === "text" ? view.text : null;
   const copy = async () => {
-    if (shown === null || !(await copyToClipboard(client, shown))) return;
+    if (content === null || !(await copyToClipboard(client, content.whole))) return;
     setCopied(true);
     clearTimeout(timer.current ?? undefined);
     timer.current = setTimeout(() => setCopied(false), COPIED_MARK_MS);
@@ -40,19 +40,26 @@ export function CellViewer({ column, rowNumber, value, onClose }: CellViewerProp
         <span className="shrink-0 text-ink-muted">row {rowNumber}</span>
         <span className="shrink-0 rounded border border-line px-1 text-[10px] text-ink-muted">{BADGE[view.kind]}</span>
         <span className="flex-1" />
-        <IconButton label="Copy value" disabled={shown === null} onClick={copy}>
+        <IconButton label="Copy value" disabled={content === null} onClick={copy}>
           {copied ? <CheckIcon className="text-ok" /> : <CopyIcon />}
         </IconButton>
         <IconButton label="Close cell viewer" onClick={onClose}>
           <CloseIcon />
         </IconButton>
       </div>
-      {shown === null ? (
+      {content === null ? (
         <p className="p-3 text-ink-muted italic">The engine sent a NULL for this cell.</p>
       ) : (
-        <pre className="selectable min-h-0 flex-1 overflow-auto p-3 font-mono text-[12px] leading-5 break-all whitespace-pre-wrap">
-          {shown}
-        </pre>
+        <>
+          {content.note ? (
+            <p role="note" className="shrink-0 border-b border-line px-3 py-1.5 text-[12px] text-ink-muted">
+              {content.note}
+            </p>
+          ) : null}
+          <pre className="selectable min-h-0 flex-1 overflow-auto p-3 font-mono text-[12px] leading-5 break-all whitespace-pre-wrap">
+            {content.shown}
+          </pre>
+        </>
       )}
     </div>
   );

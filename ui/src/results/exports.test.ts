@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { RowList } from "../run/rowList";
-import { cellView } from "./cellView";
+import { cellView, jsonContainerOf } from "./cellView";
 import { csvField, jsonCellValue, resultFileName, toCsv, toJsonExport, toMarkdownTable, uniqueKeys } from "./exports";
 import { parseJsonText, writeJson } from "./jsonText";
 
@@ -95,11 +95,10 @@ describe("cell viewer", () => {
     ["[]", { kind: "json", text: "[]", pretty: "[]" }],
   ])("%j", (cell, view) => expect(cellView(cell)).toEqual(view));
 
-  it("reads a JSON cell holding a string of ten million characters", () => {
+  it("reads a JSON cell holding a string of ten million characters, for the JSON export", () => {
     const long = "x\\\\".repeat(5_000_000);
-    const view = cellView(`{"a": "${long}"}`);
-    expect(view.kind).toBe("json");
-    expect(JSON.parse(view.kind === "json" ? view.pretty : "null")).toEqual({ a: "x\\".repeat(5_000_000) });
+    const node = jsonContainerOf(`{"a": "${long}"}`);
+    expect(JSON.parse(writeJson(node!))).toEqual({ a: "x\\".repeat(5_000_000) });
   });
 });
 
