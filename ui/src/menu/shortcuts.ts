@@ -22,14 +22,23 @@ export interface KeyPress {
   shiftKey: boolean;
 }
 
+/** Whether the platform's command key (Cmd on a Mac, else Ctrl) is held, and not the other one. */
+export function commandHeld(event: KeyPress, isMac: boolean): boolean {
+  return isMac ? event.metaKey && !event.ctrlKey : event.ctrlKey && !event.metaKey;
+}
+
+/** Whether a key press is the copy shortcut (Ctrl+C, Cmd+C on a Mac). */
+export function isCopyKey(event: KeyPress, isMac: boolean): boolean {
+  return commandHeld(event, isMac) && !event.altKey && !event.shiftKey && event.key.toLowerCase() === "c";
+}
+
 /** Returns the command a key press stands for, or null when the key keeps its default action. */
 export function commandForKey(
   event: KeyPress,
   isMac: boolean,
   menus: readonly Menu[] = applicationMenus,
 ): CommandId | null {
-  const commandHeld = isMac ? event.metaKey && !event.ctrlKey : event.ctrlKey && !event.metaKey;
-  if (!commandHeld || event.altKey) return null;
+  if (!commandHeld(event, isMac) || event.altKey) return null;
   const key = event.key.toLowerCase();
   for (const menu of menus) {
     for (const entry of menu.entries) {

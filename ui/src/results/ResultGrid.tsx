@@ -1,6 +1,7 @@
 import { getCoreRowModel, useReactTable, type ColumnDef, type ColumnSizingState, type Header } from "@tanstack/react-table";
 import { useVirtualizer } from "@tanstack/react-virtual";
-import { memo, useMemo, useRef, useState, type MouseEvent, type TouchEvent } from "react";
+import { memo, useMemo, useRef, useState, type KeyboardEvent, type MouseEvent, type TouchEvent } from "react";
+import { isCopyKey, isMacUserAgent } from "../menu/shortcuts";
 import type { Row, RowSeq } from "../run/rowList";
 import { SortAscendingIcon, SortDescendingIcon } from "../theme/icons";
 import { computedColumnWidth, displayedWidths, GRID } from "./columnWidths";
@@ -19,6 +20,8 @@ export interface ResultGridProps {
   selected?: CellSelection | null;
   onSelect?: (cell: CellSelection) => void;
   onOpen?: (cell: CellSelection) => void;
+  /** Called with the selected cell on Ctrl+C (Cmd+C) while no text is selected in the grid (optional). */
+  onCopy?: (cell: CellSelection) => void;
   sort?: SortState | null;
   onSort?: (column: number) => void;
   fill?: boolean;
@@ -30,7 +33,7 @@ const NO_DATA: Row[] = [];
 const EMPTY_ROW: Row = [];
 
 /** A virtualised result grid: only the rows on screen, plus 12 either side, are in the page. */
-export function ResultGrid({ columns, rows, selected, onSelect, onOpen, sort, onSort, fill = false }: ResultGridProps) {
+export function ResultGrid({ columns, rows, selected, onSelect, onOpen, onCopy, sort, onSort, fill = false }: ResultGridProps) {
   const [scrollRef, containerWidth] = useElementWidth<HTMLDivElement>();
   const scrollElement = useRef<HTMLDivElement | null>(null);
   const [sizing, setSizing] = useState<ColumnSizingState>({});
@@ -81,6 +84,8 @@ export function ResultGrid({ columns, rows, selected, onSelect, onOpen, sort, on
       }}
       role="grid"
       aria-rowcount={rows.length + 1}
+      tabIndex={0}
+      onKeyDown={(event) => copySelectedCell(event, selected, onCopy)}
       className="h-full w-full overflow-auto bg-surface"
     >
       <div style={{ width: innerWidth, minWidth: "100%" }}>
@@ -116,6 +121,15 @@ export function ResultGrid({ columns, rows, selected, onSelect, onOpen, sort, on
       </div>
     </div>
   );
+}
+
+// The page's own copy would take the text selection, which a click on a cell leaves empty.
+function copySelectedCell(event: KeyboardEvent<HTMLElement>, selected?: CellSelection | null, onCopy?: (cell: CellSelection) => void) {
+  if (!selected || !onCopy || !isCopyKey(event, isMacUserAgent(navigator.userAgent))) return;
+  const text = window.getSelection();
+  if (text && !text.isCollapsed && event.currentTarget.contains(text.anchorNode)) return;
+  event.preventDefault();
+  onCopy(selected);
 }
 
 interface HeaderCellProps {

@@ -127,6 +127,30 @@ describe("results panel", () => {
     expect(screen.getByRole("button", { name: "Show cell viewer" })).toBeTruthy();
   });
 
+  it("Ctrl+C copies the selected cell as Copy value does, the sorted row's cell, and leaves a text selection to the page", async () => {
+    const json = runOf([statement(0, "SELECT j", { columns: ["j", "n"], rows: RowList.from([['{"b":1}', "2"], ["x", null]]), rowCount: 2 })]);
+    const { fake } = show(json);
+    const grid = screen.getByRole("grid");
+    const copied = () => fake.callsOf("clipboard_write_text").map((c) => c.args.text);
+    fireEvent.click(screen.getByRole("gridcell", { name: '{"b":1}' }));
+    await act(async () => fireEvent.keyDown(grid, { key: "c", ctrlKey: true }));
+    // Sorted descending, the first row shown is the second received.
+    fireEvent.click(screen.getByRole("button", { name: "j" }));
+    fireEvent.click(screen.getByRole("button", { name: "j" }));
+    fireEvent.click(screen.getAllByRole("gridcell")[0]);
+    await act(async () => fireEvent.keyDown(grid, { key: "C", ctrlKey: true }));
+    expect(copied()).toEqual(['{\n  "b": 1\n}', "x"]);
+    // A NULL cell has nothing to copy; the clipboard keeps what it held.
+    fireEvent.click(screen.getByRole("gridcell", { name: "NULL" }));
+    const keptClipboard = fireEvent.keyDown(grid, { key: "c", ctrlKey: true });
+    expect(keptClipboard).toBe(false);
+    // Text the user selected inside the grid is copied by the page itself.
+    window.getSelection()!.selectAllChildren(screen.getByRole("gridcell", { name: "x" }));
+    expect(fireEvent.keyDown(grid, { key: "c", ctrlKey: true })).toBe(true);
+    window.getSelection()!.removeAllRanges();
+    expect(copied()).toHaveLength(2);
+  });
+
   it("shows a failed first statement's error in the list and counts it", () => {
     const error = { severity: "ERROR", code: "42P01", message: " no such table \n", connectionLost: false };
     show(runOf([statement(0, "SELECT * FROM x", { status: "failed", error, elapsedMs: 3 })], { total: 2 }));

@@ -1,10 +1,11 @@
 import { useCallback, useMemo, useRef, useState } from "react";
-import { useBackend } from "../backend";
+import { copyToClipboard, useBackend } from "../backend";
 import { ContextMenu } from "../controls/ContextMenu";
 import { Splitter } from "../controls/Splitter";
 import type { RunState } from "../run/runState";
 import { DownloadIcon, SidePanelIcon } from "../theme/icons";
 import { IconButton } from "../theme/IconButton";
+import { cellCopyText } from "./cellView";
 import { CellViewer } from "./CellViewer";
 import { countMessages, hasResultSet, noRowsWithNotices, resultSetOptions, shownStatement } from "./panelLogic";
 import { EmptyResults, NoRowsBanner, PanelTab } from "./PanelParts";
@@ -59,6 +60,13 @@ function RunResults({ run, onStopWaiting }: ResultsPanelProps) {
       setSelection(null);
     },
     [shown, appliedSort],
+  );
+  const onCopyCell = useCallback(
+    (cell: CellSelection) => {
+      const text = cellCopyText(displayed.at(cell.row)?.[cell.column] ?? null);
+      if (text !== null) void copyToClipboard(client, text);
+    },
+    [client, displayed],
   );
   const onOpenCell = useCallback((cell: CellSelection) => {
     setSelection(cell);
@@ -174,6 +182,7 @@ function RunResults({ run, onStopWaiting }: ResultsPanelProps) {
                   selected={selection}
                   onSelect={setSelection}
                   onOpen={onOpenCell}
+                  onCopy={onCopyCell}
                   sort={appliedSort}
                   onSort={onHeader}
                 />
