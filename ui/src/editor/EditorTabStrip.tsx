@@ -1,6 +1,7 @@
 import { useEffect, useRef } from "react";
 import { CloseIcon, PlusIcon } from "../theme/icons";
 import type { TabInfo } from "./editorTabs";
+import { revealOffset } from "./tabStripScroll";
 
 export interface EditorTabStripProps {
   tabs: readonly TabInfo[];
@@ -10,15 +11,27 @@ export interface EditorTabStripProps {
   onNew: () => void;
 }
 
+/** Scrolls the strip so the active tab shows whole, its close button included, and "+" after the last tab. */
+function revealActiveTab(strip: HTMLElement, newTab: HTMLElement | null) {
+  const tab = strip.querySelector<HTMLElement>('[aria-selected="true"]')?.parentElement;
+  if (!tab) return;
+  const through = tab.nextElementSibling === newTab && newTab ? newTab : tab;
+  const origin = strip.getBoundingClientRect().left - strip.scrollLeft;
+  const start = tab.getBoundingClientRect().left - origin;
+  const end = through.getBoundingClientRect().right - origin;
+  const offset = revealOffset(strip.scrollLeft, strip.clientWidth, start, end);
+  if (offset !== strip.scrollLeft) strip.scrollLeft = offset;
+}
+
 /** The editor's tabs in the toolbar; the active one is kept scrolled into view. */
 export function EditorTabStrip({ tabs, activeId, onActivate, onClose, onNew }: EditorTabStripProps) {
   const list = useRef<HTMLDivElement>(null);
+  const newTab = useRef<HTMLButtonElement>(null);
 
   useEffect(() => {
     const element = list.current;
     if (!element) return;
-    const reveal = () =>
-      element.querySelector<HTMLElement>('[aria-selected="true"]')?.scrollIntoView?.({ block: "nearest", inline: "nearest" });
+    const reveal = () => revealActiveTab(element, newTab.current);
     reveal();
     if (typeof ResizeObserver === "undefined") return;
     const observer = new ResizeObserver(reveal);
@@ -73,6 +86,7 @@ export function EditorTabStrip({ tabs, activeId, onActivate, onClose, onNew }: E
         );
       })}
       <button
+        ref={newTab}
         type="button"
         title="New tab"
         aria-label="New tab"
