@@ -10,6 +10,8 @@ export interface SqlEditorHandle {
   selectionOrStatement(): string;
   insert(text: string): void;
   hasFocus(): boolean;
+  /** Gives the editor the keyboard focus, at once or as soon as it exists. */
+  focus(): void;
   undo(): void;
   redo(): void;
 }
@@ -29,6 +31,8 @@ export function SqlEditor({ initialText, onRun, onChange, catalog, sample, ref }
   const view = useRef<EditorView | null>(null);
   const firstText = useRef(initialText);
   const placeholderSlot = useRef(new Compartment());
+  // Asked for before the view was created: the view takes the focus when it is.
+  const focusWanted = useRef(false);
   const latest = useRef({ onRun, onChange, catalog });
   latest.current = { onRun, onChange, catalog };
 
@@ -48,6 +52,7 @@ export function SqlEditor({ initialText, onRun, onChange, catalog, sample, ref }
       }),
     });
     view.current = created;
+    if (focusWanted.current) created.focus();
     return () => {
       view.current = null;
       created.destroy();
@@ -70,6 +75,10 @@ export function SqlEditor({ initialText, onRun, onChange, catalog, sample, ref }
         current.focus();
       },
       hasFocus: () => view.current?.hasFocus ?? false,
+      focus: () => {
+        focusWanted.current = true;
+        view.current?.focus();
+      },
       undo: () => {
         if (view.current) undoCommand(view.current);
       },

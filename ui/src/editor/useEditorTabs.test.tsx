@@ -83,11 +83,36 @@ describe("useEditorTabs", () => {
   it("gives the active tab's registered editor", () => {
     const { storage } = memoryStorage();
     const { result } = renderHook(() => useEditorTabs("x", { storage }));
-    const handle = { runText: () => "SELECT 1", selectionOrStatement: () => "", insert: () => undefined, hasFocus: () => false, undo: () => undefined, redo: () => undefined };
+    const handle = editorHandle();
     expect(result.current.active()).toBeUndefined();
     result.current.register("tab-1", handle);
     expect(result.current.active()?.runText()).toBe("SELECT 1");
     result.current.register("tab-1", null);
     expect(result.current.active()).toBeUndefined();
   });
+
+  it("gives a newly opened tab's editor the focus once, and no editor at start", () => {
+    const { storage } = memoryStorage();
+    const { result } = renderHook(() => useEditorTabs("x", { storage }));
+    const first = editorHandle();
+    const opened = editorHandle();
+    result.current.register("tab-1", first);
+    act(() => result.current.open("SELECT 2"));
+    result.current.register("tab-1", first);
+    result.current.register("tab-2", opened);
+    result.current.register("tab-2", opened);
+    expect([first.focus.mock.calls.length, opened.focus.mock.calls.length]).toEqual([0, 1]);
+  });
 });
+
+function editorHandle() {
+  return {
+    runText: () => "SELECT 1",
+    selectionOrStatement: () => "",
+    insert: () => undefined,
+    hasFocus: () => false,
+    focus: vi.fn(),
+    undo: () => undefined,
+    redo: () => undefined,
+  };
+}

@@ -41,7 +41,7 @@ export interface EditorTabsApi {
 }
 
 /**
- * Keeps the editor tabs, their texts and editor handles, and saves them 300 ms after
+ * * Keeps the editor tabs, their texts and editor handles, and saves them 300 ms after
  * the last change. A save still pending when the page is hidden or closed is written
  * at once, so typing just before closing the window is kept.
  */
@@ -50,6 +50,8 @@ export function useEditorTabs(defaultText: string, options: EditorTabsOptions = 
   const delay = options.saveDelayMs ?? TAB_SAVE_DELAY_MS;
   const texts = useRef<Map<string, string>>(null as unknown as Map<string, string>);
   const handles = useRef(new Map<string, SqlEditorHandle>());
+  // The tab opened last whose editor has not registered yet: it gets the keyboard focus when it does.
+  const focusOnRegister = useRef<string | null>(null);
   const [list, setList] = useState<TabList>(() => {
     const loaded = loadEditorTabs(storage, defaultText);
     texts.current = new Map(loaded.tabs.map((tab) => [tab.id, tab.text]));
@@ -102,6 +104,7 @@ export function useEditorTabs(defaultText: string, options: EditorTabsOptions = 
   const open = useCallback((text: string = "") => {
     const { list: opened, id } = openTab(listRef.current, text);
     texts.current.set(id, text);
+    focusOnRegister.current = id;
     listRef.current = opened;
     setList(opened);
   }, []);
@@ -121,8 +124,15 @@ export function useEditorTabs(defaultText: string, options: EditorTabsOptions = 
   }, []);
 
   const register = useCallback((id: string, handle: SqlEditorHandle | null) => {
-    if (handle) handles.current.set(id, handle);
-    else handles.current.delete(id);
+    if (!handle) {
+      handles.current.delete(id);
+      return;
+    }
+    handles.current.set(id, handle);
+    if (focusOnRegister.current === id) {
+      focusOnRegister.current = null;
+      handle.focus();
+    }
   }, []);
 
   const changed = useCallback(

@@ -1,4 +1,4 @@
-import { act, fireEvent, screen, waitFor } from "@testing-library/react";
+import { act, fireEvent, screen, waitFor, within } from "@testing-library/react";
 import { FakeBackend } from "../backend/fakeClient";
 import { fakeRunSummary, fakeStatus } from "../backend/fakeData";
 import { giveRangesBoxes } from "../testing/layoutShims";
@@ -42,6 +42,21 @@ describe("App", { timeout: 30_000 }, () => {
     expect(screen.getByRole("button", { name: "Library" }).getAttribute("aria-current")).toBe("page");
     ctrl("n");
     expect(visibleView(container)).toBe("chat");
+  });
+
+  test("a tab opened by Ctrl+T or by the strip's New tab button takes the keyboard focus", async () => {
+    await renderApp();
+    const editorTabs = () => within(screen.getByRole("tablist", { name: "Editor tabs" })).getAllByRole("tab");
+    const focusedPanel = () => document.activeElement?.closest('[role="tabpanel"]');
+    const activePanel = () => document.querySelector('[role="tabpanel"]:not([hidden])');
+    ctrl("t");
+    await act(flushPromises);
+    expect(editorTabs()).toHaveLength(2);
+    expect(focusedPanel()).toBe(activePanel());
+    fireEvent.click(screen.getByRole("button", { name: "New tab" }));
+    await act(flushPromises);
+    expect(editorTabs()).toHaveLength(3);
+    expect(focusedPanel()).toBe(activePanel());
   });
 
   test("the sidebar collapses by shortcut and by its toggle", async () => {
