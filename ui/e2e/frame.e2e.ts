@@ -256,6 +256,73 @@ describe("splitters", () => {
   });
 });
 
+describe("editor tabs", () => {
+  const strip = '[role="tablist"][aria-label="Editor tabs"]';
+  const activeEditorText = (opened: OpenedApp) =>
+    opened.page.locator('[role="tabpanel"]:not([hidden]) .cm-content').innerText();
+
+  test("with eight tabs the active tab's close button and New tab stay inside the strip", async () => {
+    app = await openApp({ viewport: { width: 1360, height: 860 } });
+    const { page } = app;
+    await page.keyboard.press("Control+2");
+    for (let i = 0; i < 7; i++) await page.keyboard.press("Control+t");
+    const tabs = page.locator(`${strip} [role="tab"]`);
+    expect(await tabs.count()).toBe(8);
+    // Whether the element lies wholly inside the strip's visible box.
+    const insideStrip = (selector: string) =>
+      page.evaluate(
+        ([list, target]) => {
+          const box = document.querySelector(list)!.getBoundingClientRect();
+          const el = document.querySelector(target)!.getBoundingClientRect();
+          return el.left >= box.left - 0.5 && el.right <= box.right + 0.5;
+        },
+        [strip, selector],
+      );
+    const overflows = await page.evaluate((list) => {
+      const el = document.querySelector(list)!;
+      return el.scrollWidth > el.clientWidth;
+    }, strip);
+    expect(overflows).toBe(true);
+    const activeClose = `${strip} [aria-selected="true"] + button`;
+    expect(await insideStrip(activeClose)).toBe(true);
+    expect(await insideStrip(`${strip} button[aria-label="New tab"]`)).toBe(true);
+    await app.screenshot("tabs-eight");
+    await tabs.first().click();
+    expect(await insideStrip(activeClose)).toBe(true);
+    await page.keyboard.press("Control+t");
+    expect(await insideStrip(activeClose)).toBe(true);
+    expect(await insideStrip(`${strip} button[aria-label="New tab"]`)).toBe(true);
+    expect(app.errors).toEqual([]);
+  });
+
+  test("typing straight after Ctrl+T, New tab or running a history entry again lands in the new tab", async () => {
+    app = await openApp({
+      setup: (fake) =>
+        fake.reply("activity_list", {
+          operator: [{ timestampMs: Date.now() - 60_000, sql: "SHOW SERVICES IN aws", outcome: "ok", rows: 3, elapsedMs: 4, error: null }],
+          agent: [],
+        }),
+    });
+    const { page } = app;
+    await page.keyboard.press("Control+2");
+    await page.keyboard.press("Control+t");
+    await page.keyboard.type("SELECT 1");
+    expect(await activeEditorText(app)).toBe("SELECT 1");
+
+    await page.getByRole("button", { name: "New tab" }).click();
+    await page.keyboard.type("SELECT 2");
+    expect(await activeEditorText(app)).toBe("SELECT 2");
+
+    await page.getByRole("button", { name: "Statement history" }).click();
+    await page.getByRole("button", { name: "Run again in a new tab" }).click();
+    await page.keyboard.press("End");
+    await page.keyboard.type(" -- 3");
+    expect((await activeEditorText(app)).split("\n")[0]).toBe("SHOW SERVICES IN aws; -- 3");
+    expect(await page.locator(`${strip} [role="tab"]`).count()).toBe(4);
+    expect(app.errors).toEqual([]);
+  });
+});
+
 describe("engine status", () => {
   test("each state shows in the status bar, the banner and the details", async () => {
     // Hold the subscription so the page shows its own starting state first.

@@ -1,4 +1,5 @@
 import { afterEach, describe, expect, test } from "vitest";
+import type { FakeBackend } from "../src/backend/fakeClient";
 import { openApp, withFake, type OpenedApp } from "./support/browser";
 
 // The editor and results on the built bundle in Chromium, over the fake backend: a statement run
@@ -106,6 +107,67 @@ describe("running statements", () => {
     const abandoned = await withFake(app.page, (fake) => fake.callsOf("query_abandon").length);
     expect(abandoned).toBe(1);
   });
+});
+
+describe("copying cells and long values", () => {
+  // A run of one statement with two rows: a JSON cell and a plain one, and a 10 MB text and a 10 MB
+  // JSON array (built in the page).
+  const setup = (fake: FakeBackend) => {
+    const tenMb = 10 * 1024 * 1024;
+    const text = "lorem ipsum dolor sit amet\n".repeat(Math.ceil(tenMb / 27)).slice(0, tenMb);
+    const items = '{"id":1,"name":"x"},';
+    const array = `[${items.repeat(Math.floor((tenMb - 2) / items.length))}`.slice(0, -1);
+    const json = `${array}${" ".repeat(tenMb - array.length - 1)}]`;
+    fake.handle("query_run", (_args, call) => {
+      call.emit({ event: "statementStarted", data: { index: 0, total: 1, sql: "SELECT doc" } });
+      call.emit({ event: "columns", data: { index: 0, columns: ["name", "doc"] } });
+      call.emit({ event: "rows", data: { index: 0, rows: [["small", '{"a":[1,2]}'], ["big text", text], ["big json", json]] } });
+      call.emit({ event: "statementFinished", data: { index: 0, rowCount: 3, elapsedMs: 5 } });
+      return { statements: 1, completed: 1, failed: false, abandoned: false, elapsedMs: 6 };
+    });
+  };
+  const copied = (opened: OpenedApp) =>
+    withFake(opened.page, (fake) => fake.callsOf("clipboard_write_text").map((c) => String(c.args.text)));
+
+  test("Ctrl+C copies the selected cell's text as Copy value does", async () => {
+    app = await openApp({ setup });
+    const { page } = app;
+    await typeStatement(app, "SELECT doc");
+    await page.keyboard.press("Control+Enter");
+    await page.getByRole("gridcell", { name: "small", exact: true }).click();
+    await page.keyboard.press("Control+c");
+    await page.getByRole("gridcell", { name: '{"a":[1,2]}', exact: true }).click();
+    await page.keyboard.press("Control+c");
+    await page.waitForFunction(() => window.__vorlaneFake!.callsOf("clipboard_write_text").length === 2);
+    expect(await copied(app)).toEqual(["small", '{\n  "a": [\n    1,\n    2\n  ]\n}']);
+    expect(app.errors).toEqual([]);
+  });
+
+  test.each([
+    ["big text", "Text", /^Showing the first 100,000 characters of 10,485,760\. Copy value copies all of it\.$/],
+    ["big json", "Text", /^JSON this long is shown as it came\. Showing the first 100,000 characters of 10,485,760\./],
+  ])("a 10 MB cell (%s) opens with a bounded amount of text, the page goes on answering, Copy value copies all", async (row, badge, note) => {
+    app = await openApp({ setup });
+    const { page } = app;
+    await typeStatement(app, "SELECT doc");
+    await page.keyboard.press("Control+Enter");
+    const rowOf = page.getByRole("row").filter({ has: page.getByRole("gridcell", { name: row, exact: true }) });
+    await rowOf.getByRole("gridcell").nth(1).dblclick();
+    const viewer = page.locator("pre.selectable");
+    await viewer.waitFor();
+    expect(await page.getByRole("note").innerText()).toMatch(note);
+    expect(await viewer.evaluate((el) => el.textContent!.length)).toBe(100_000);
+    expect(await page.evaluate(() => document.body.textContent!.length)).toBeLessThan(200_000);
+    await expect(page.getByText(badge, { exact: true }).first().isVisible()).resolves.toBe(true);
+    // The page still answers: another cell opens in the viewer, and the copy holds the whole value.
+    await page.getByRole("button", { name: "Copy value" }).click();
+    await page.waitForFunction(() => window.__vorlaneFake!.callsOf("clipboard_write_text").length === 1);
+    expect((await copied(app))[0].length).toBe(10 * 1024 * 1024);
+    await page.getByRole("gridcell", { name: "small", exact: true }).click();
+    await expect(viewer.innerText()).resolves.toBe("small");
+    await app.screenshot(`results-long-cell-${row.replace(" ", "-")}`);
+    expect(app.errors).toEqual([]);
+  }, 120_000);
 });
 
 describe("editor tabs", () => {
