@@ -15,10 +15,17 @@ async function pressKeys(driver, keys) {
 
 /** Replaces the visible editor's text with `text`, typed with real key events. */
 export async function typeIntoVisibleEditor(driver, text) {
-  await driver.execute(`
-    [...document.querySelectorAll('nav[aria-label="Main"] button')]
-      .find((b) => b.textContent.trim() === "Explorer")?.click();
-    return true;`);
+  // A page just started may not have drawn its editors yet.
+  const deadline = Date.now() + 20000;
+  for (;;) {
+    const shown = await driver.execute(`
+      [...document.querySelectorAll('nav[aria-label="Main"] button')]
+        .find((b) => b.textContent.trim() === "Explorer")?.click();
+      return document.querySelector('[role="tabpanel"]:not([hidden]) .cm-content') !== null;`);
+    if (shown) break;
+    if (Date.now() > deadline) throw new Error("timed out waiting for the editor");
+    await new Promise((r) => setTimeout(r, 100));
+  }
   const found = await driver.request("POST", `/session/${driver.session}/element`, {
     using: "css selector",
     value: '[role="tabpanel"]:not([hidden]) .cm-content',

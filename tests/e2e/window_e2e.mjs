@@ -12,6 +12,7 @@ import { WebDriver } from "./webdriver.mjs";
 import { explorerWindowChecks } from "./explorer_window.mjs";
 import { closingWindowChecks, typeIntoVisibleEditor } from "./closing_window.mjs";
 import { editorWindowChecks, editorScenarioStatements } from "../../ui/e2e/window/editorWindow.mjs";
+import { workspaceScenarioStatements, workspaceWindowChecks } from "./workspace_window.mjs";
 
 const build = resolve(process.argv[2] ?? "build");
 const workbench = join(build, "bin", "vorlane-workbench");
@@ -33,6 +34,7 @@ writeFileSync(env.VORLANE_DOUBLE_SCENARIO, JSON.stringify({
   statements: [
     { sql: "SELECT slow", steps: [{ sleep_ms: 20000 }, { columns: ["a"] }, { row: ["1"] }] },
     ...editorScenarioStatements,
+    ...workspaceScenarioStatements,
   ],
 }));
 
@@ -200,6 +202,7 @@ try {
 
   await explorerWindowChecks({ driver, check, expect, waitFor });
   await editorWindowChecks({ driver, check, expect, waitFor });
+  await workspaceWindowChecks({ driver, check, expect, waitFor });
 
   await check("closing the window stops the engine and ends the program", async () => {
     await typeIntoVisibleEditor(driver, kClosingMarker);
