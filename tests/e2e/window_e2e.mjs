@@ -124,7 +124,8 @@ try {
   await waitFor("the page's transport", 20000, () => driver.execute(installRecorder));
 
   await check("the page loads under its content policy", async () => {
-    const root = await driver.execute("return document.getElementById('root')?.childElementCount ?? 0");
+    const root = await waitFor("the interface", 20000, () =>
+      driver.execute("return document.getElementById('root')?.childElementCount ?? 0")).catch(() => 0);
     expect(root > 0, "the interface did not render");
     const origin = await driver.execute("return location.origin");
     expect(origin === "vorlane://app", `origin ${origin}`);

@@ -83,6 +83,29 @@ export async function workspaceWindowChecks({ driver, check, expect, waitFor }) 
     await ui.dragTo(await ui.find("css selector", '[aria-label="Resize editor"]'), down.splitterX, down.splitterY - 200);
     const back = await driver.execute(readPanes);
     expect(Math.abs(back.height - (down.height + 200)) <= 1, `results after dragging back ${JSON.stringify(back)}`);
+    // Dragged down again, then the window made as small as it may be: the results stay in view.
+    await ui.dragTo(await ui.find("css selector", '[aria-label="Resize editor"]'), back.splitterX, back.window - 2);
+    const rect = await driver.request("GET", `/session/${driver.session}/window/rect`);
+    await driver.request("POST", `/session/${driver.session}/window/rect`, { width: 960, height: 600 });
+    try {
+      const small = await waitFor("the smaller window", 10000, async () => {
+        const seen = await driver.execute(readPanes);
+        return seen.window < back.window ? seen : null;
+      });
+      const settled = await waitFor("the panes to fit", 10000, async () => {
+        const seen = await driver.execute(readPanes);
+        return seen.height >= 96 && seen.bottom <= seen.window ? seen : null;
+      }).catch(() => small);
+      expect(settled.height >= 96 && settled.bottom <= settled.window, `results in the smaller window ${JSON.stringify(settled)}`);
+    } finally {
+      await driver.request("POST", `/session/${driver.session}/window/rect`, { width: rect.width, height: rect.height });
+    }
+    // Leave the results their room for the checks that follow.
+    const restored = await waitFor("the window's size again", 10000, async () => {
+      const seen = await driver.execute(readPanes);
+      return seen.window === back.window ? seen : null;
+    });
+    await ui.dragTo(await ui.find("css selector", '[aria-label="Resize editor"]'), restored.splitterX, restored.splitterY - 300);
   });
 
   await check("with eight tabs the active tab's close button and New tab stay inside the strip", async () => {
