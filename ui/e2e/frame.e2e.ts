@@ -1,6 +1,7 @@
 import { mkdtemp, readdir, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
+import type { Locator } from "playwright-core";
 import { afterEach, describe, expect, test } from "vitest";
 import { openApp, withFake, type OpenedApp } from "./support/browser";
 
@@ -170,6 +171,17 @@ describe("menus", () => {
 });
 
 describe("splitters", () => {
+  /** Presses on the splitter's centre, moves by (dx, dy) in five steps and lets go. */
+  const drag = async (target: Locator, dx: number, dy: number) => {
+    const box = (await target.boundingBox())!;
+    const x = box.x + box.width / 2;
+    const y = box.y + box.height / 2;
+    await target.page().mouse.move(x, y);
+    await target.page().mouse.down();
+    await target.page().mouse.move(x + dx, y + dy, { steps: 5 });
+    await target.page().mouse.up();
+  };
+
   test("the explorer width and editor height stop at their limits; the width is stored", async () => {
     app = await openApp({ storage: { "workbench.explorer.width": "1000" } });
     const { page } = app;
@@ -180,15 +192,6 @@ describe("splitters", () => {
     const editorHeight = () => editorSplitter.evaluate((el) => (el.previousElementSibling as HTMLElement).offsetHeight);
     expect(await paneWidth()).toBe(640);
 
-    const drag = async (target: typeof explorerSplitter, dx: number, dy: number) => {
-      const box = (await target.boundingBox())!;
-      const x = box.x + box.width / 2;
-      const y = box.y + box.height / 2;
-      await page.mouse.move(x, y);
-      await page.mouse.down();
-      await page.mouse.move(x + dx, y + dy, { steps: 5 });
-      await page.mouse.up();
-    };
     await drag(explorerSplitter, -2000, 0);
     expect(await paneWidth()).toBe(160);
     await drag(explorerSplitter, 100, 0);
@@ -207,15 +210,6 @@ describe("splitters", () => {
     await page.keyboard.press("Control+2");
     const explorerSplitter = page.getByRole("separator", { name: "Resize explorer" });
     const editorSplitter = page.getByRole("separator", { name: "Resize editor" });
-    const drag = async (target: typeof editorSplitter, dx: number, dy: number) => {
-      const box = (await target.boundingBox())!;
-      const x = box.x + box.width / 2;
-      const y = box.y + box.height / 2;
-      await page.mouse.move(x, y);
-      await page.mouse.down();
-      await page.mouse.move(x + dx, y + dy, { steps: 5 });
-      await page.mouse.up();
-    };
     // The results pane under the editor splitter, and the editor column beside the explorer's.
     const results = () =>
       editorSplitter.evaluate((el) => {
