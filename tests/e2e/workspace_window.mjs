@@ -73,6 +73,14 @@ const activeEditorText = `return document.querySelector('[role="tabpanel"]:not([
 
 export async function workspaceWindowChecks({ driver, check, expect, waitFor }) {
   const ui = input(driver);
+  // Drags the editor splitter up until the results have room for a few rows.
+  const roomForResults = () =>
+    waitFor("room for the results", 20000, async () => {
+      const panes = await driver.execute(readPanes);
+      if (panes.height >= 300) return true;
+      await ui.dragTo(await ui.find("css selector", '[aria-label="Resize editor"]'), panes.splitterX, panes.splitterY - (320 - panes.height));
+      return false;
+    });
 
   await check("the editor splitter dragged to the window's bottom leaves the results in view and drags back", async () => {
     await driver.execute(showExplorer);
@@ -100,12 +108,6 @@ export async function workspaceWindowChecks({ driver, check, expect, waitFor }) 
     } finally {
       await driver.request("POST", `/session/${driver.session}/window/rect`, { width: rect.width, height: rect.height });
     }
-    // Leave the results their room for the checks that follow.
-    const restored = await waitFor("the window's size again", 10000, async () => {
-      const seen = await driver.execute(readPanes);
-      return seen.window === back.window ? seen : null;
-    });
-    await ui.dragTo(await ui.find("css selector", '[aria-label="Resize editor"]'), restored.splitterX, restored.splitterY - 300);
   });
 
   await check("with eight tabs the active tab's close button and New tab stay inside the strip", async () => {
@@ -133,6 +135,7 @@ export async function workspaceWindowChecks({ driver, check, expect, waitFor }) 
 
   await check("Ctrl+C on a grid cell puts the cell's text on the clipboard", async () => {
     await typeIntoVisibleEditor(driver, "SELECT name, state FROM aws.ec2.instances ORDER BY name");
+    await roomForResults();
     await ui.keys(withControl(ENTER));
     const cellPath = "//*[@role='gridcell' and text()='db-primary']";
     await waitFor("the rows", 20000, () => driver.execute(
@@ -148,6 +151,7 @@ export async function workspaceWindowChecks({ driver, check, expect, waitFor }) 
 
   await check("a 10 MB cell opens in the viewer with a bounded amount of text, and the page goes on answering", async () => {
     await typeIntoVisibleEditor(driver, BIG_CELL_STATEMENT);
+    await roomForResults();
     await ui.keys(withControl(ENTER));
     let panel = "";
     await waitFor("the big row", 60000, async () => {
