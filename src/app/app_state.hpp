@@ -7,7 +7,9 @@
 #include "core/history.hpp"
 #include "core/secret_store.hpp"
 #include "core/settings_store.hpp"
+#include "icons/icon_store.hpp"
 #include "ipc/app_services.hpp"
+#include "library/library_store.hpp"
 
 namespace vorlane::app {
 
@@ -16,6 +18,8 @@ namespace vorlane::app {
 struct AppState {
     std::shared_ptr<connection::EngineHandle> engine;
     std::shared_ptr<core::SettingsStore> settings;
+    std::shared_ptr<icons::IconStore> icons;         // provider catalogue and icons
+    std::shared_ptr<library::LibraryStore> library;  // query library
     std::shared_ptr<core::HistoryLog> history;
     std::shared_ptr<core::AppLog> log;
     std::shared_ptr<core::SecretStore> secrets;

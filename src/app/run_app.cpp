@@ -110,6 +110,7 @@ int run_app(int argc, char** argv) {
     SetupInputs inputs;
     inputs.identifier = identifier;
     inputs.executor = runtime.executor();
+    inputs.blocking = runtime.blocking_executor();
     inputs.publish_status = [&window](const std::string& status_json) {
         window.emit(ipc::wire::kEngineStatusEvent, status_json);
     };

@@ -8,8 +8,8 @@
 #include "connection/local_engine.hpp"
 #include "core/settings_store.hpp"
 #include "engine/data_folder.hpp"
-#include "icons/icon_service.hpp"
-#include "library/library_service.hpp"
+#include "icons/icon_store.hpp"
+#include "library/library_store.hpp"
 
 namespace vorlane::app {
 namespace {
@@ -66,11 +66,20 @@ Result<std::shared_ptr<AppState>, std::string> setup_app(const SetupInputs& inpu
     // The credential vault when it answers, else keys live in memory for this run.
     auto secrets = choose_secret_store();
     const bool keychain_available = secrets.keychain_available;
+    // Neither store creates its folder: the first cache write does.
+    icons::IconStoreConfig icon_config;
+    icon_config.folder = *cache / "provider-icons";
+    auto icons = icons::IconStore::create(std::move(icon_config), inputs.blocking);
+    library::LibraryStoreConfig library_config;
+    library_config.folder = *cache / "query-library";
+    auto library = library::LibraryStore::create(std::move(library_config), inputs.blocking);
     auto history = std::make_shared<core::HistoryLog>(*data / "history.jsonl");
 
     auto state = std::make_shared<AppState>();
     state->engine = engine;
     state->settings = settings;
+    state->icons = icons;
+    state->library = library;
     state->history = history;
     state->log = log;
     state->secrets = std::move(secrets.store);
@@ -79,8 +88,8 @@ Result<std::shared_ptr<AppState>, std::string> setup_app(const SetupInputs& inpu
     commands->engine = engine_access(engine);
     commands->settings = settings_access(settings);
     commands->history = history_access(history);
-    commands->icons = icons::unavailable_icon_service();
-    commands->library = library::unavailable_library_service();
+    commands->icons = icons;
+    commands->library = library;
     commands->agent =
         agent::unavailable_agent_service(settings, state->secrets, keychain_available);
     commands->activity = core::file_activity_service(engine->audit_dir(), history->path());

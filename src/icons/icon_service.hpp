@@ -1,5 +1,7 @@
 #pragma once
 
+#include <boost/asio/awaitable.hpp>
+
 #include <map>
 #include <memory>
 #include <string>
@@ -18,11 +20,13 @@ struct ProviderIcon {
 // The icons found, by provider name; providers without one are absent.
 using ProviderIcons = std::map<std::string, ProviderIcon>;
 
-// The provider icons, as the commands reach them. Answers at once from what it holds.
+// The provider icons, as the commands reach them.
 class IconService {
   public:
     virtual ~IconService() = default;
-    virtual ProviderIcons provider_icons(const std::vector<std::string>& providers) = 0;
+    // The icon of each name that has one, keyed by the name as sent. Never fails.
+    virtual boost::asio::awaitable<ProviderIcons> provider_icons(
+        std::vector<std::string> providers) = 0;
 };
 
 // Holds no icons: every lookup answers none.

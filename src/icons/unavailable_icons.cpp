@@ -5,7 +5,9 @@ namespace {
 
 class UnavailableIcons final : public IconService {
   public:
-    ProviderIcons provider_icons(const std::vector<std::string>&) override { return {}; }
+    boost::asio::awaitable<ProviderIcons> provider_icons(std::vector<std::string>) override {
+        co_return ProviderIcons();
+    }
 };
 
 }  // namespace

@@ -35,8 +35,8 @@ Task<CommandOutcome> provider_icons(CommandCall& call) {
     auto providers = call.args.text_list("providers");
     if (!providers)
         co_return fail(providers.error());
-    co_return core::to_compact_json(
-        wire::provider_icons_json(call.state->icons->provider_icons(*providers)));
+    auto icons = co_await call.state->icons->provider_icons(std::move(*providers));
+    co_return core::to_compact_json(wire::provider_icons_json(icons));
 }
 
 Task<CommandOutcome> library_index(CommandCall& call) {

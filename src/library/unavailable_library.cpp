@@ -1,5 +1,3 @@
-#include <fmt/format.h>
-
 #include "library/library_service.hpp"
 #include "library/library_texts.hpp"
 
@@ -14,7 +12,7 @@ class UnavailableLibrary final : public LibraryService {
         co_return fail(IpcError::internal(texts::kIndexUnreachable));
     }
     Task<Result<LibraryDocument, IpcError>> document(std::string id) override {
-        co_return fail(IpcError::internal(fmt::format(fmt::runtime(texts::kNotAnEntry), id)));
+        co_return fail(IpcError::internal(not_an_entry(id)));
     }
 };
 

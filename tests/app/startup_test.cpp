@@ -106,6 +106,7 @@ class StartUp : public ::testing::Test {
                  ("unix:path=" + (folder.path() / "no-bus").string()).c_str(), 1);
         inputs.identifier = "io.vorlane.workbench";
         inputs.executor = runtime.executor();
+        inputs.blocking = runtime.blocking_executor();
         inputs.publish_status = [this](const std::string& status) {
             std::lock_guard lock(mutex);
             published.push_back(status);
@@ -168,6 +169,29 @@ TEST_F(StartUp, CreatesNoFolderButTheLogsAndLoadsDefaultsSilently) {
     EXPECT_EQ((*state)->settings->warning(), std::nullopt);
     EXPECT_EQ((*state)->commands->settings->warning(), std::nullopt);
     EXPECT_FALSE((*state)->keychain_available);
+    handle_exit(*state, runtime.executor());
+}
+
+TEST_F(StartUp, TheCatalogueAndLibraryStoresServeTheCommandsFromTheCacheFolder) {
+    const auto cache = folder.path() / "cache" / "io.vorlane.workbench";
+    fs::create_directories(cache / "query-library");
+    std::ofstream(cache / "query-library" / "index.json")
+        << R"({"build_id":"on-disk","entries":[{"id":"aws/ec2"}]})";
+    // A fresh catalogue: nothing is downloaded.
+    fs::create_directories(cache / "provider-icons");
+    std::ofstream(cache / "provider-icons" / "providers.json")
+        << R"([{"providers":[{"name":"A","icon":"/img/providers/a/a.png"}]}])";
+    auto state = setup_app(inputs);
+    ASSERT_TRUE(state) << state.error();
+    EXPECT_EQ((*state)->commands->icons, (*state)->icons);
+    EXPECT_EQ((*state)->commands->library, (*state)->library);
+    auto index = vorlane::testing::run_on(runtime, (*state)->commands->library->index(false));
+    ASSERT_TRUE(index.has_value());
+    EXPECT_EQ(index->build_id, "on-disk");
+    EXPECT_FALSE(index->from_cache);
+    auto icons = vorlane::testing::run_on(
+        runtime, (*state)->commands->icons->provider_icons({"vorlane_preview"}));
+    EXPECT_EQ(icons.at("vorlane_preview").display_name, "Vorlane");
     handle_exit(*state, runtime.executor());
 }
 
@@ -257,8 +281,10 @@ TEST(ServiceAdapters, UnavailableSubsystemsGiveTheLeastAnswers) {
     auto store = std::make_shared<core::SettingsStore>(folder.path() / "settings.json",
                                                        std::nullopt, core::Settings{});
     auto secrets = std::make_shared<core::MemorySecretStore>();
-    EXPECT_TRUE(icons::unavailable_icon_service()->provider_icons({"aws"}).empty());
     async::Runtime runtime(1, 1);
+    EXPECT_TRUE(vorlane::testing::run_on(runtime,
+                                         icons::unavailable_icon_service()->provider_icons({"aws"}))
+                    .empty());
     auto library = library::unavailable_library_service();
     const auto index = vorlane::testing::run_on(runtime, library->index(false));
     EXPECT_EQ(index.error().text(),
