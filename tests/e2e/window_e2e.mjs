@@ -10,6 +10,7 @@ import { join, resolve } from "node:path";
 import { collected, invoke, installRecorder, policyViolation, post } from "./page_probe.mjs";
 import { WebDriver } from "./webdriver.mjs";
 import { explorerWindowChecks } from "./explorer_window.mjs";
+import { catalogueWindowChecks, seedCatalogueCaches } from "./catalogue_window.mjs";
 import { closingWindowChecks, typeIntoVisibleEditor } from "./closing_window.mjs";
 import { editorWindowChecks, editorScenarioStatements } from "../../ui/e2e/window/editorWindow.mjs";
 import { workspaceScenarioStatements, workspaceWindowChecks } from "./workspace_window.mjs";
@@ -29,6 +30,8 @@ const env = {
   VORLANE_DOUBLE_SCENARIO: join(root, "scenario.json"),
 };
 mkdirSync(env.HOME);
+// Provider icons and the query library come from caches seeded here: there is no network.
+seedCatalogueCaches(env.XDG_CACHE_HOME);
 // A statement that takes long enough to be abandoned, and the editor checks' own statements.
 writeFileSync(env.VORLANE_DOUBLE_SCENARIO, JSON.stringify({
   statements: [
@@ -202,6 +205,7 @@ try {
   });
 
   await explorerWindowChecks({ driver, check, expect, waitFor });
+  await catalogueWindowChecks({ driver, check, expect, waitFor });
   await editorWindowChecks({ driver, check, expect, waitFor });
   await workspaceWindowChecks({ driver, check, expect, waitFor });
 
