@@ -11,14 +11,21 @@ using nlohmann::json;
 
 class SessionOpeningTest : public agent::testing::DelegateTest {};
 
+// The models as "id|name|description|usage" lines ("-" for no usage).
+std::vector<std::string> shown(const std::vector<DelegateModel>& models) {
+    std::vector<std::string> out;
+    for (const auto& m : models)
+        out.push_back(m.id + "|" + m.name + "|" + m.description + "|" + m.usage.value_or("-"));
+    return out;
+}
+
 TEST_F(SessionOpeningTest, OpensWithTheEnginesToolsAndReportsWhatTheAgentSaid) {
     agent.script({{"methods", {{"session/new", {{"result", models_result()}}}}}});
     auto session = open(options(), core::SafetyMode::DeleteSafe);
     ASSERT_TRUE(session) << session.error().text();
     EXPECT_EQ(session->session_id, "s-1");
     EXPECT_EQ(session->version, "1.2.3");
-    EXPECT_EQ(session->models, (std::vector<DelegateModel>{{"m1", "Model one", "fast", "1x"},
-                                                           {"m2", "", "", std::nullopt}}));
+    EXPECT_EQ(shown(session->models), (std::vector<std::string>{"m1|Model one|fast|1x", "m2|||-"}));
     EXPECT_EQ(session->current_model, "m1");
     EXPECT_EQ(session->tool_count, 2u);
     EXPECT_FALSE(session->prompted);
@@ -165,9 +172,9 @@ TEST_F(SessionOpeningTest, TheInfoCommandReportsTheAgentAndStartsOnlyTheCli) {
     auto info = run_on(host.runtime.executor(),
                        agent_delegate_info(env, " \"" + agent.cli().string() + "\" ", settings));
     ASSERT_TRUE(info) << info.error().text();
-    EXPECT_EQ(
-        delegate_info_json(*info),
-        R"({"version":"1.2.3","currentModel":"m1","models":[{"id":"m1","name":"Model one","description":"fast","usage":"1x"},{"id":"m2","name":"","description":"","usage":null}]})");
+    EXPECT_EQ(info->version, "1.2.3");
+    EXPECT_EQ(info->current_model, "m1");
+    EXPECT_EQ(shown(info->models), (std::vector<std::string>{"m1|Model one|fast|1x", "m2|||-"}));
     EXPECT_TRUE(std::filesystem::exists(sessions / "mcp-config-read_only.json"));
 
     const auto other = dir / "tool";
@@ -202,8 +209,6 @@ TEST_F(SessionOpeningTest, AnAgentWithoutModelsOrVersionStillOpens) {
     EXPECT_EQ(session->session_id, "");
     EXPECT_TRUE(session->models.empty());
     EXPECT_FALSE(session->current_model);
-    const auto info = DelegateInfo{session->version, session->current_model, session->models};
-    EXPECT_EQ(delegate_info_json(info), R"({"version":"","currentModel":null,"models":[]})");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "agent/acp/acp_connection.hpp"
 #include "agent/acp/message_queue.hpp"
+#include "agent/agent_types.hpp"
 
 #include <cstdint>
 #include <memory>
@@ -32,14 +33,8 @@ struct DelegateOptions {
     friend bool operator==(const DelegateOptions&, const DelegateOptions&) = default;
 };
 
-// One model the agent offers.
-struct DelegateModel {
-    std::string id;  // never empty
-    std::string name;
-    std::string description;
-    std::optional<std::string> usage;  // the agent's note on the model's cost, unchanged
-    friend bool operator==(const DelegateModel&, const DelegateModel&) = default;
-};
+// One model the agent offers: id (never empty), name, description, usage note.
+using agent::DelegateModel;
 
 // An open session with the agent. Dropping it drops the connection, which ends the agent.
 struct DelegateSession {

@@ -6,7 +6,6 @@
 #include "core/white_space.hpp"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 namespace vorlane::agent::delegate {
 
@@ -55,23 +54,6 @@ boost::asio::awaitable<Result<DelegateInfo, core::IpcError>> agent_delegate_info
     if (!session)
         co_return fail(std::move(session).error());
     co_return DelegateInfo{session->version, session->current_model, session->models};
-}
-
-std::string delegate_info_json(const DelegateInfo& info) {
-    nlohmann::ordered_json models = nlohmann::ordered_json::array();
-    for (const auto& model : info.models) {
-        models.push_back({{"id", model.id},
-                          {"name", model.name},
-                          {"description", model.description},
-                          {"usage", model.usage ? nlohmann::ordered_json(*model.usage)
-                                                : nlohmann::ordered_json()}});
-    }
-    const nlohmann::ordered_json reply = {
-        {"version", info.version},
-        {"currentModel", info.current_model ? nlohmann::ordered_json(*info.current_model)
-                                            : nlohmann::ordered_json()},
-        {"models", std::move(models)}};
-    return reply.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 }  // namespace vorlane::agent::delegate

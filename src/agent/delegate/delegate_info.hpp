@@ -13,12 +13,8 @@
 
 namespace vorlane::agent::delegate {
 
-// What the agent reports about itself.
-struct DelegateInfo {
-    std::string version;
-    std::optional<std::string> current_model;
-    std::vector<DelegateModel> models;
-};
+// What the agent reports about itself: version, current model, models.
+using agent::DelegateInfo;
 
 // The `program` argument as a location to try: white space and then double quotes removed from
 // both ends; none when nothing is left.
@@ -31,8 +27,5 @@ std::optional<std::string> program_argument(const std::optional<std::string>& ra
 boost::asio::awaitable<Result<DelegateInfo, core::IpcError>> agent_delegate_info(
     const DelegateEnvironment& environment, std::optional<std::string> program,
     core::Settings settings);
-
-// {"version","currentModel","models":[{"id","name","description","usage"}]}, compact.
-std::string delegate_info_json(const DelegateInfo& info);
 
 }  // namespace vorlane::agent::delegate
