@@ -2,7 +2,7 @@
 // every event written as its channel message by the shipped encoder, to /dev/null. Run by
 // query_stream_bench: statement_path_reader PORT SQL [RUNS]. With RUNS, the statement runs that
 // many times and the resident memory after each run goes to standard error.
-#include "ipc/query_events_json.hpp"
+#include "ipc/wire/query_events_json.hpp"
 #include "query/statement_runner.hpp"
 
 #include <boost/asio/co_spawn.hpp>

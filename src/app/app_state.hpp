@@ -3,7 +3,6 @@
 #include <memory>
 
 #include "connection/engine_handle.hpp"
-#include "core/app_log.hpp"
 #include "core/history.hpp"
 #include "core/secret_store.hpp"
 #include "core/settings_store.hpp"
@@ -21,9 +20,9 @@ struct AppState {
     std::shared_ptr<icons::IconStore> icons;         // provider catalogue and icons
     std::shared_ptr<library::LibraryStore> library;  // query library
     std::shared_ptr<core::HistoryLog> history;
-    std::shared_ptr<core::AppLog> log;
     std::shared_ptr<core::SecretStore> secrets;
-    bool keychain_available = false;  // true when `secrets` is the credential vault
+    // The commands' view of the services, with the application log and whether `secrets` is the
+    // credential vault.
     std::shared_ptr<ipc::AppServices> commands;
 };
 

@@ -15,11 +15,11 @@ class HandleAccess final : public ipc::EngineAccess {
     explicit HandleAccess(std::shared_ptr<connection::EngineHandle> engine)
         : engine_(std::move(engine)) {}
 
-    std::string status_json() override { return engine::write_engine_status(engine_->status()); }
+    engine::EngineStatus status() override { return engine_->status(); }
 
-    ipc::Task<std::string> restart_json() override {
+    ipc::Task<engine::EngineStatus> restart() override {
         auto status = co_await engine_->restart();
-        co_return engine::write_engine_status(status);
+        co_return status;
     }
 
     ipc::Task<Result<ipc::RunSummary, ipc::IpcError>> run(

@@ -14,7 +14,10 @@
 #include "app/runtime_check.hpp"
 #include "app/setup_app.hpp"
 #include "async/runtime.hpp"
+#include "base/guarded.hpp"
+#include "core/json_write.hpp"
 #include "ipc/dispatcher.hpp"
+#include "ipc/wire/engine_json.hpp"
 #include "ipc/wire/event_names.hpp"
 #include "platform/child_process.hpp"
 #include "platform/desktop/linux_desktop.hpp"
@@ -45,23 +48,6 @@ int failed_to_start(const std::string& text) {
     return 1;
 }
 
-// The managed state: empty until setup has handed it over.
-class ManagedState {
-  public:
-    void set(std::shared_ptr<AppState> state) {
-        std::lock_guard lock(mutex_);
-        state_ = std::move(state);
-    }
-    std::shared_ptr<AppState> get() const {
-        std::lock_guard lock(mutex_);
-        return state_;
-    }
-
-  private:
-    mutable std::mutex mutex_;
-    std::shared_ptr<AppState> state_;
-};
-
 }  // namespace
 
 int run_app(int argc, char** argv) {
@@ -75,7 +61,8 @@ int run_app(int argc, char** argv) {
     }
 
     async::Runtime runtime(kTaskThreads, kBlockingThreads);
-    auto managed = std::make_shared<ManagedState>();
+    // Empty until setup has handed the state over.
+    auto managed = std::make_shared<base::Guarded<std::shared_ptr<AppState>>>();
     GtkWindow* owner = nullptr;
 
     ipc::CommandHost host;
@@ -111,8 +98,9 @@ int run_app(int argc, char** argv) {
     inputs.identifier = identifier;
     inputs.executor = runtime.executor();
     inputs.blocking = runtime.blocking_executor();
-    inputs.publish_status = [&window](const std::string& status_json) {
-        window.emit(ipc::wire::kEngineStatusEvent, status_json);
+    inputs.publish_status = [&window](const engine::EngineStatus& status) {
+        window.emit(ipc::wire::kEngineStatusEvent,
+                    core::to_compact_json(ipc::wire::engine_status_json(status)));
     };
     auto state = setup_app(inputs);
     if (!state)

@@ -18,9 +18,7 @@ class StoreSettings final : public ipc::SettingsAccess {
   public:
     explicit StoreSettings(std::shared_ptr<core::SettingsStore> store) : store_(std::move(store)) {}
 
-    std::string snapshot_json() override {
-        return core::write_settings_json(core::settings_snapshot(*store_));
-    }
+    core::Settings snapshot() override { return core::settings_snapshot(*store_); }
     std::optional<std::string> warning() override { return store_->warning(); }
 
     Result<EnginePaths, std::string> read_engine_paths(const nlohmann::json& value) override {
@@ -41,7 +39,7 @@ class StoreSettings final : public ipc::SettingsAccess {
         });
         if (!stored)
             return fail(stored.error());
-        return ipc::SavedSettings{before, paths_of(*stored), core::write_settings_json(*stored)};
+        return ipc::SavedSettings{before, paths_of(*stored), *stored};
     }
 
   private:
@@ -51,12 +49,7 @@ class StoreSettings final : public ipc::SettingsAccess {
 class FileHistory final : public ipc::HistoryAccess {
   public:
     explicit FileHistory(std::shared_ptr<core::HistoryLog> log) : log_(std::move(log)) {}
-    void append(const ipc::HistoryRecord& record) override {
-        auto entry =
-            core::new_history_entry(record.sql, record.outcome, record.rows, record.elapsed_ms);
-        entry.error = record.error;
-        core::append_history(*log_, entry);
-    }
+    void append(const core::HistoryEntry& entry) override { core::append_history(*log_, entry); }
 
   private:
     std::shared_ptr<core::HistoryLog> log_;

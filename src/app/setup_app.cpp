@@ -81,9 +81,7 @@ Result<std::shared_ptr<AppState>, std::string> setup_app(const SetupInputs& inpu
     state->icons = icons;
     state->library = library;
     state->history = history;
-    state->log = log;
     state->secrets = std::move(secrets.store);
-    state->keychain_available = keychain_available;
     auto commands = std::make_shared<ipc::AppServices>();
     commands->engine = engine_access(engine);
     commands->settings = settings_access(settings);

@@ -44,7 +44,7 @@ boost::asio::awaitable<void> watch_engine_status(
                 log_state_change(*log, status);
         }
         try {
-            publish(engine::write_engine_status(status));
+            publish(status);
         } catch (...) {
             // Nothing the watcher could do about a page that cannot be reached.
         }

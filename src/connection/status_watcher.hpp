@@ -14,7 +14,7 @@ namespace vorlane::connection {
 
 // Sends the `engine-status` event with the status JSON to every page. May throw; failures are
 // dropped.
-using StatusPublisher = std::function<void(const std::string& status_json)>;
+using StatusPublisher = std::function<void(const engine::EngineStatus& status)>;
 
 // The background task that keeps the interface current: publishes the status it finds at once and
 // after every change, and writes engine_running or engine_failed to the application log whenever

@@ -28,7 +28,4 @@ struct EngineStatus {
     friend bool operator==(const EngineStatus&, const EngineStatus&) = default;
 };
 
-// The compact JSON object with every key present in field order (absent texts as null).
-std::string write_engine_status(const EngineStatus& status);
-
 }  // namespace vorlane::engine

@@ -15,7 +15,10 @@
 #include "base/result.hpp"
 #include "core/activity.hpp"
 #include "core/app_log.hpp"
+#include "core/history.hpp"
 #include "core/ipc_error.hpp"
+#include "core/settings.hpp"
+#include "engine/engine_status.hpp"
 #include "icons/icon_service.hpp"
 #include "library/library_service.hpp"
 #include "query/notice.hpp"
@@ -49,10 +52,9 @@ using Task = boost::asio::awaitable<T>;
 class EngineAccess {
   public:
     virtual ~EngineAccess() = default;
-    // The current status as its compact JSON text.
-    virtual std::string status_json() = 0;
-    // Restarts the engine; the status it ended with, as compact JSON text.
-    virtual Task<std::string> restart_json() = 0;
+    virtual engine::EngineStatus status() = 0;
+    // Restarts the engine; the status it ended with.
+    virtual Task<engine::EngineStatus> restart() = 0;
     // Runs `sql`; `sink` receives every event, in order, before the run ends. Fails with
     // EngineNotRunning or Busy when the run cannot start.
     virtual Task<Result<RunSummary, IpcError>> run(std::string run_id, std::string sql,
@@ -72,17 +74,17 @@ struct EnginePaths {
 };
 
 struct SavedSettings {
-    EnginePaths before;         // the engine paths the save replaced
-    EnginePaths paths;          // the engine paths as stored
-    std::string settings_json;  // the stored settings as write_settings_json writes them
+    EnginePaths before;     // the engine paths the save replaced
+    EnginePaths paths;      // the engine paths as stored
+    core::Settings stored;  // the settings as stored
 };
 
 // The settings store, as the commands reach it.
 class SettingsAccess {
   public:
     virtual ~SettingsAccess() = default;
-    // A snapshot of the current settings, written as write_settings_json writes them.
-    virtual std::string snapshot_json() = 0;
+    // A snapshot of the current settings.
+    virtual core::Settings snapshot() = 0;
     // The load warning of this run, or nothing.
     virtual std::optional<std::string> warning() = 0;
     // Reads a `Settings` argument with the settings reader; fails with the reader's cause text.
@@ -93,20 +95,11 @@ class SettingsAccess {
     virtual Result<SavedSettings, IpcError> save_engine_paths(const EnginePaths& paths) = 0;
 };
 
-// One line of the operator's query history.
-struct HistoryRecord {
-    std::string sql;
-    std::string outcome;  // "ok", "error", "abandoned"
-    std::optional<std::uint64_t> rows;
-    std::uint64_t elapsed_ms = 0;
-    std::optional<std::string> error;
-};
-
 class HistoryAccess {
   public:
     virtual ~HistoryAccess() = default;
-    // Appends one entry stamped with the current time; a failure loses the entry silently.
-    virtual void append(const HistoryRecord& record) = 0;
+    // Appends one entry; a failure loses the entry silently.
+    virtual void append(const core::HistoryEntry& entry) = 0;
 };
 
 // The application state every command but three reads first.

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "core/json_fields.hpp"
+
 #include <charconv>
 
 namespace vorlane::ipc {
@@ -12,7 +14,7 @@ using nlohmann::json;
 constexpr std::string_view kChannelPrefix = "__CHANNEL__:";
 
 std::string type_cause(const json& value, std::string_view expected) {
-    return fmt::format("invalid type: {}, expected {}", describe_json_value(value), expected);
+    return fmt::format("invalid type: {}, expected {}", core::describe_json_value(value), expected);
 }
 
 // The digits after the prefix as a 32-bit number, or nothing.
@@ -41,29 +43,6 @@ Rejection rejection_from(const core::IpcError& error) {
 
 Rejection shell_rejection(std::string_view text) {
     return {json(std::string(text)).dump(-1, ' ', false, json::error_handler_t::replace)};
-}
-
-std::string describe_json_value(const json& value) {
-    switch (value.type()) {
-        case json::value_t::null:
-            return "null";
-        case json::value_t::boolean:
-            return fmt::format("boolean `{}`", value.get<bool>());
-        case json::value_t::number_integer:
-        case json::value_t::number_unsigned:
-            return fmt::format("integer `{}`", value.dump());
-        case json::value_t::number_float:
-            return fmt::format("floating point `{}`", value.dump());
-        case json::value_t::string:
-            return fmt::format("string {}",
-                               value.dump(-1, ' ', false, json::error_handler_t::replace));
-        case json::value_t::array:
-            return "sequence";
-        case json::value_t::object:
-            return "map";
-        default:
-            return "value";
-    }
 }
 
 ArgumentReader::ArgumentReader(std::string command, const json& payload)
@@ -139,8 +118,8 @@ Result<std::optional<std::uint64_t>, Rejection> ArgumentReader::optional_count(
     if (value->is_number_unsigned())
         return std::optional<std::uint64_t>(value->get<std::uint64_t>());
     if (value->is_number_integer())
-        return fail(invalid(
-            key, fmt::format("invalid value: {}, expected u64", describe_json_value(*value))));
+        return fail(invalid(key, fmt::format("invalid value: {}, expected u64",
+                                             core::describe_json_value(*value))));
     return fail(invalid(key, type_cause(*value, "u64")));
 }
 

@@ -56,8 +56,4 @@ class ArgumentReader {
     const nlohmann::json& payload_;
 };
 
-// "string \"abc\"", "integer `5`", "boolean `true`", "null", "sequence", "map", ...: how a reader
-// describes a JSON value it did not expect.
-std::string describe_json_value(const nlohmann::json& value);
-
 }  // namespace vorlane::ipc

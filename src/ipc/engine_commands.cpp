@@ -1,26 +1,25 @@
 // engine_status, engine_restart, settings_get, settings_save.
 #include <nlohmann/json.hpp>
 
+#include "core/json_write.hpp"
 #include "ipc/commands.hpp"
+#include "ipc/wire/engine_json.hpp"
 
 namespace vorlane::ipc {
 
 Task<CommandOutcome> engine_status(CommandCall& call) {
-    co_return call.state->engine->status_json();
+    co_return core::to_compact_json(wire::engine_status_json(call.state->engine->status()));
 }
 
 Task<CommandOutcome> engine_restart(CommandCall& call) {
-    co_return co_await call.state->engine->restart_json();
+    auto status = co_await call.state->engine->restart();
+    co_return core::to_compact_json(wire::engine_status_json(status));
 }
 
 Task<CommandOutcome> settings_get(CommandCall& call) {
     auto& settings = *call.state->settings;
     const auto warning = settings.warning();
-    co_return R"({"settings":)" + settings.snapshot_json() + R"(,"warning":)" +
-        (warning ? nlohmann::json(*warning).dump(-1, ' ', false,
-                                                 nlohmann::json::error_handler_t::replace)
-                 : std::string("null")) +
-        "}";
+    co_return core::to_compact_json(wire::settings_view_json(settings.snapshot(), warning));
 }
 
 Task<CommandOutcome> settings_save(CommandCall& call) {
@@ -38,8 +37,8 @@ Task<CommandOutcome> settings_save(CommandCall& call) {
     // Only the three values the engine start reads warrant a restart; its outcome reaches the
     // page through the status event.
     if (saved->paths != saved->before)
-        (void)co_await call.state->engine->restart_json();
-    co_return std::move(saved->settings_json);
+        (void)co_await call.state->engine->restart();
+    co_return core::to_compact_json(core::settings_json(saved->stored));
 }
 
 }  // namespace vorlane::ipc

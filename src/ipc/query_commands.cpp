@@ -1,7 +1,7 @@
 // query_run and query_abandon.
 #include "ipc/commands.hpp"
-#include "ipc/query_events_json.hpp"
 #include "ipc/query_run_sink.hpp"
+#include "ipc/wire/query_events_json.hpp"
 
 namespace vorlane::ipc {
 

@@ -1,6 +1,6 @@
 #include "ipc/query_run_sink.hpp"
 
-#include "ipc/query_events_json.hpp"
+#include "ipc/wire/query_events_json.hpp"
 
 namespace vorlane::ipc {
 
@@ -25,13 +25,16 @@ void QueryRunSink::forward(const QueryEvent& event) {
     } else if (const auto* finished = std::get_if<StatementFinished>(&event)) {
         std::lock_guard lock(open_mutex_);
         if (auto sql = take_open(finished->index, lock))
-            history_->append(
-                {std::move(*sql), "ok", finished->row_count, finished->elapsed_ms, std::nullopt});
+            history_->append(core::new_history_entry(std::move(*sql), "ok", finished->row_count,
+                                                     finished->elapsed_ms));
     } else if (const auto* failed = std::get_if<StatementFailed>(&event)) {
         std::lock_guard lock(open_mutex_);
-        if (auto sql = take_open(failed->index, lock))
-            history_->append({std::move(*sql), "error", std::nullopt, failed->elapsed_ms,
-                              failed->error.message});
+        if (auto sql = take_open(failed->index, lock)) {
+            auto entry =
+                core::new_history_entry(std::move(*sql), "error", std::nullopt, failed->elapsed_ms);
+            entry.error = failed->error.message;
+            history_->append(entry);
+        }
     }
     channels_->send(channel_, query_event_json(event));
 }
@@ -39,7 +42,7 @@ void QueryRunSink::forward(const QueryEvent& event) {
 void QueryRunSink::record_abandoned() {
     std::lock_guard lock(open_mutex_);
     for (auto& [index, sql] : open_)
-        history_->append({std::move(sql), "abandoned", std::nullopt, 0, std::nullopt});
+        history_->append(core::new_history_entry(std::move(sql), "abandoned", std::nullopt, 0));
     open_.clear();
 }
 

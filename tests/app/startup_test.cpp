@@ -107,7 +107,7 @@ class StartUp : public ::testing::Test {
         inputs.identifier = "io.vorlane.workbench";
         inputs.executor = runtime.executor();
         inputs.blocking = runtime.blocking_executor();
-        inputs.publish_status = [this](const std::string& status) {
+        inputs.publish_status = [this](const engine::EngineStatus& status) {
             std::lock_guard lock(mutex);
             published.push_back(status);
         };
@@ -142,14 +142,14 @@ class StartUp : public ::testing::Test {
     SetupInputs inputs;
     std::string failing_folder;
     std::mutex mutex;
-    std::vector<std::string> published;
+    std::vector<engine::EngineStatus> published;
 };
 
 TEST_F(StartUp, TheLogStartsWithAppStartedAndTheSystemRuntime) {
     auto state = setup_app(inputs);
     ASSERT_TRUE(state) << state.error();
-    ASSERT_TRUE((*state)->log->path());
-    auto lines = read_lines(*(*state)->log->path());
+    ASSERT_TRUE((*state)->commands->log->path());
+    auto lines = read_lines(*(*state)->commands->log->path());
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(nlohmann::json::parse(lines[0])["event"], "app_started");
     auto runtime_line = nlohmann::json::parse(lines[1]);
@@ -168,7 +168,7 @@ TEST_F(StartUp, CreatesNoFolderButTheLogsAndLoadsDefaultsSilently) {
     EXPECT_FALSE(fs::exists(data() / "history.jsonl"));
     EXPECT_EQ((*state)->settings->warning(), std::nullopt);
     EXPECT_EQ((*state)->commands->settings->warning(), std::nullopt);
-    EXPECT_FALSE((*state)->keychain_available);
+    EXPECT_FALSE((*state)->commands->keychain_available);
     handle_exit(*state, runtime.executor());
 }
 
@@ -223,7 +223,7 @@ TEST_F(StartUp, TheStatusReachesThePageAndExitStopsTheEngine) {
     for (int i = 0; i < 2400; ++i) {
         {
             std::lock_guard lock(mutex);
-            if (!published.empty() && published.back().find("\"failed\"") != std::string::npos)
+            if (!published.empty() && published.back().state == engine::EngineState::Failed)
                 break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
@@ -231,11 +231,10 @@ TEST_F(StartUp, TheStatusReachesThePageAndExitStopsTheEngine) {
     {
         std::lock_guard lock(mutex);
         ASSERT_FALSE(published.empty());
-        EXPECT_NE(published.back().find(R"("state":"failed")"), std::string::npos);
+        EXPECT_EQ(published.back().state, engine::EngineState::Failed);
     }
     handle_exit(*state, runtime.executor());
-    EXPECT_NE((*state)->commands->engine->status_json().find(R"("state":"stopped")"),
-              std::string::npos);
+    EXPECT_EQ((*state)->commands->engine->status().state, engine::EngineState::Stopped);
     handle_exit(nullptr, runtime.executor());  // no state: nothing to do
 }
 
@@ -256,7 +255,7 @@ TEST(ServiceAdapters, SettingsSavesKeepTheSafetyModeAndReportTheReplacedPaths) {
     EXPECT_EQ(saved->paths.engine_path, "/e");
     EXPECT_EQ(saved->paths.approot, std::nullopt);
     EXPECT_EQ(core::settings_snapshot(*store).safety_mode, core::SafetyMode::ReadOnly);
-    EXPECT_NE(saved->settings_json.find(R"("safetyMode":"read_only")"), std::string::npos);
+    EXPECT_EQ(saved->stored.safety_mode, core::SafetyMode::ReadOnly);
 
     auto bad = settings->read_engine_paths({{"safetyMode", "everything"}});
     ASSERT_FALSE(bad);
@@ -266,7 +265,8 @@ TEST(ServiceAdapters, SettingsSavesKeepTheSafetyModeAndReportTheReplacedPaths) {
 TEST(ServiceAdapters, HistoryEntriesCarryTheirOutcome) {
     TempFolder folder;
     auto log = std::make_shared<core::HistoryLog>(folder.path() / "history.jsonl");
-    history_access(log)->append({"select 1", "error", std::nullopt, 4, std::string("boom")});
+    history_access(log)->append(
+        {1700000000000, "select 1", "error", std::nullopt, 4, std::string("boom")});
     auto lines = read_lines(folder.path() / "history.jsonl");
     ASSERT_EQ(lines.size(), 1u);
     auto entry = core::parse_history_line(lines[0]);

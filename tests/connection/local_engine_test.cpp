@@ -10,10 +10,7 @@ using engine::EngineStatus;
 
 TEST_F(DoubleEngineTest, ANormalStartShowsEveryStepAndEndsRunning) {
     make();
-    EXPECT_EQ(engine::write_engine_status(engine->status()),
-              R"({"state":"stopped","location":null,"locationSource":null,"version":null,)"
-              R"("endpoint":null,"dataFolder":null,"dataFolderSource":null,"dataFolderNote":null,)"
-              R"("error":null,"logTail":[]})");
+    EXPECT_EQ(engine->status(), engine::EngineStatus{});
     EXPECT_EQ(engine->audit_dir(), dir / "roaming" / "audit");
 
     const auto status = start();

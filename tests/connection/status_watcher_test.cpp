@@ -20,6 +20,12 @@ std::vector<nlohmann::json> read_log_records(const std::filesystem::path& file) 
     return records;
 }
 
+// The members the tests look at, as the page would read them.
+nlohmann::json state_of(const engine::EngineStatus& status) {
+    return {{"state", engine::engine_state_text(status.state)},
+            {"location", status.location ? nlohmann::json(*status.location) : nullptr}};
+}
+
 class StatusWatcherTest : public DoubleEngineTest {
   protected:
     void watch() {
@@ -27,9 +33,9 @@ class StatusWatcherTest : public DoubleEngineTest {
         boost::asio::co_spawn(boost::asio::make_strand(runtime.executor()),
                               watch_engine_status(
                                   engine->subscribe(),
-                                  [this](const std::string& json) {
+                                  [this](const engine::EngineStatus& status) {
                                       std::lock_guard lock(events_mutex);
-                                      events.push_back(nlohmann::json::parse(json));
+                                      events.push_back(state_of(status));
                                   },
                                   log),
                               boost::asio::detached);
@@ -94,7 +100,7 @@ TEST_F(StatusWatcherTest, EndsWhenTheHandleIsGone) {
         [&]() -> boost::asio::awaitable<void> {
             co_await watch_engine_status(
                 std::move(receiver),
-                [](const std::string&) {
+                [](const engine::EngineStatus&) {
                     throw std::runtime_error("page gone");  // dropped
                 },
                 nullptr);
@@ -118,8 +124,8 @@ class StatusWatcherUnitTest : public ::testing::Test {
     void TearDown() override { release(); }
 
     StatusPublisher publisher() {
-        return [this](const std::string& json) {
-            auto event = nlohmann::json::parse(json);
+        return [this](const engine::EngineStatus& status) {
+            const nlohmann::json event = state_of(status);
             std::unique_lock lock(mutex);
             sent.push_back({event, log_records().size()});
             wake.notify_all();

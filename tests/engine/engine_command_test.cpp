@@ -34,22 +34,6 @@ TEST(McpArguments, ExactCommandLineAndConfiguration) {
                            R"("mode":"full_access","request_timeout":"5m","transport":"stdio"}})");
 }
 
-TEST(EngineStatusJson, InitialAndFilled) {
-    EXPECT_EQ(write_engine_status({}),
-              R"({"state":"stopped","location":null,"locationSource":null,"version":null,)"
-              R"("endpoint":null,"dataFolder":null,"dataFolderSource":null,"dataFolderNote":null,)"
-              R"("error":null,"logTail":[]})");
-    EngineStatus failed;
-    failed.state = EngineState::Failed;
-    failed.location = "/x/vorlane";
-    failed.error = "boom\n";
-    failed.log_tail = {"a", "b"};
-    EXPECT_EQ(write_engine_status(failed),
-              R"({"state":"failed","location":"/x/vorlane","locationSource":null,"version":null,)"
-              R"("endpoint":null,"dataFolder":null,"dataFolderSource":null,"dataFolderNote":null,)"
-              R"("error":"boom\n","logTail":["a","b"]})");
-}
-
 TEST(SecondsText, WholeAndFractional) {
     EXPECT_EQ(seconds_text(std::chrono::seconds(15)), "15");
     EXPECT_EQ(seconds_text(std::chrono::milliseconds(300)), "0.3");

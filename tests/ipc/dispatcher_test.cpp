@@ -34,7 +34,7 @@ TEST(Dispatcher, NamesOutsideTheTableAreNotHandled) {
 
 TEST(Dispatcher, TasksRunThroughTheHostAndInlineCommandsDoNot) {
     FakeShell shell;
-    EXPECT_EQ(shell.reply("engine_status", {}), R"(resolve {"state":"running"})");
+    EXPECT_TRUE(shell.reply("engine_status", {}).starts_with(R"(resolve {"state":"running",)"));
     EXPECT_EQ(shell.spawned, 1);
     EXPECT_EQ(shell.reply("clipboard_write_text", {{"text", "x"}}), "resolve null");
     EXPECT_EQ(shell.spawned, 1);
@@ -53,8 +53,8 @@ TEST(Dispatcher, ABodyThatThrowsIsAnsweredAsInternal) {
     FakeShell shell;
     shell.state->engine = nullptr;  // the body dereferences it
     struct Throwing final : EngineAccess {
-        std::string status_json() override { throw std::runtime_error("boom"); }
-        Task<std::string> restart_json() override { co_return std::string(); }
+        engine::EngineStatus status() override { throw std::runtime_error("boom"); }
+        Task<engine::EngineStatus> restart() override { co_return engine::EngineStatus{}; }
         Task<Result<RunSummary, IpcError>> run(std::string, std::string,
                                                std::function<void(const QueryEvent&)>) override {
             co_return RunSummary{};

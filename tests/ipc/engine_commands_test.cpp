@@ -9,8 +9,14 @@ using testing::FakeShell;
 
 TEST(EngineCommands, StatusAndRestartAnswerWithTheEnginesStatus) {
     FakeShell shell;
-    EXPECT_EQ(shell.reply("engine_status", {}), R"(resolve {"state":"running"})");
-    EXPECT_EQ(shell.reply("engine_restart", {}), R"(resolve {"state":"running","restarted":true})");
+    const auto status = [](const char* version) {
+        return std::string(R"(resolve {"state":"running","location":null,"locationSource":null,)") +
+               R"("version":")" + version +
+               R"(","endpoint":null,"dataFolder":null,"dataFolderSource":null,)"
+               R"("dataFolderNote":null,"error":null,"logTail":[]})";
+    };
+    EXPECT_EQ(shell.reply("engine_status", {}), status("1.0"));
+    EXPECT_EQ(shell.reply("engine_restart", {}), status("2.0"));
     EXPECT_EQ(shell.engine->restarts, 1);
 }
 

@@ -69,8 +69,8 @@ class RecordingChannels final : public ChannelSender {
 
 class FakeEngine final : public EngineAccess {
   public:
-    std::string status = R"({"state":"running"})";
-    std::string restarted = R"({"state":"running","restarted":true})";
+    engine::EngineStatus current = running("1.0");
+    engine::EngineStatus restarted = running("2.0");
     int restarts = 0;
     // Events the next run sends, then its outcome.
     std::vector<QueryEvent> events;
@@ -80,8 +80,14 @@ class FakeEngine final : public EngineAccess {
     Result<QueryResult, IpcError> once_result = QueryResult{};
     std::vector<std::string> once_statements;
 
-    std::string status_json() override { return status; }
-    Task<std::string> restart_json() override {
+    static engine::EngineStatus running(std::string version) {
+        engine::EngineStatus status;
+        status.state = engine::EngineState::Running;
+        status.version = std::move(version);
+        return status;
+    }
+    engine::EngineStatus status() override { return current; }
+    Task<engine::EngineStatus> restart() override {
         ++restarts;
         co_return restarted;
     }
@@ -114,14 +120,12 @@ class FakeSettings final : public SettingsAccess {
     std::optional<IpcError> save_failure;
     int saves = 0;
 
-    static std::string paths_json(const EnginePaths& p) {
-        nlohmann::ordered_json out = {
-            {"enginePath", p.engine_path ? nlohmann::ordered_json(*p.engine_path) : nullptr},
-            {"envFile", p.env_file ? nlohmann::ordered_json(*p.env_file) : nullptr},
-            {"approot", p.approot ? nlohmann::ordered_json(*p.approot) : nullptr},
-            {"safetyMode", "safe"},
-            {"inference", nullptr}};
-        return out.dump();
+    static core::Settings settings_of(const EnginePaths& p) {
+        core::Settings settings;
+        settings.engine_path = p.engine_path;
+        settings.env_file = p.env_file;
+        settings.approot = p.approot;
+        return settings;
     }
     static std::optional<std::string> clean(std::optional<std::string> text) {
         if (!text)
@@ -137,7 +141,7 @@ class FakeSettings final : public SettingsAccess {
         return t.empty() ? std::nullopt : std::optional(t);
     }
 
-    std::string snapshot_json() override { return paths_json(stored); }
+    core::Settings snapshot() override { return settings_of(stored); }
     std::optional<std::string> warning() override { return load_warning; }
     Result<EnginePaths, std::string> read_engine_paths(const nlohmann::json& value) override {
         if (!value.is_object())
@@ -161,17 +165,17 @@ class FakeSettings final : public SettingsAccess {
             return fail(*save_failure);
         EnginePaths before = stored;
         stored = {clean(paths.engine_path), clean(paths.env_file), clean(paths.approot)};
-        return SavedSettings{before, stored, paths_json(stored)};
+        return SavedSettings{before, stored, settings_of(stored)};
     }
 };
 
 class FakeHistory final : public HistoryAccess {
   public:
     std::mutex mutex;
-    std::vector<HistoryRecord> records;
+    std::vector<core::HistoryEntry> records;
     // When set, each entry is also noted there as "history <outcome>", among the page's messages.
     std::shared_ptr<PageLog> timeline;
-    void append(const HistoryRecord& record) override {
+    void append(const core::HistoryEntry& record) override {
         std::lock_guard lock(mutex);
         records.push_back(record);
         if (timeline)

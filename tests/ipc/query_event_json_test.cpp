@@ -1,7 +1,7 @@
 // The query events' channel JSON, written by hand into a reused buffer: the same text a JSON
 // library writes for valid input, and replacement characters for bytes that are not UTF-8.
-#include "ipc/json_text_writer.hpp"
-#include "ipc/query_events_json.hpp"
+#include "ipc/wire/json_text_writer.hpp"
+#include "ipc/wire/query_events_json.hpp"
 
 #include <nlohmann/json.hpp>
 

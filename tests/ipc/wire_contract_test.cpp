@@ -16,11 +16,12 @@
 #include "core/settings.hpp"
 #include "engine/engine_status.hpp"
 #include "ipc/dispatcher.hpp"
-#include "ipc/query_events_json.hpp"
 #include "ipc/wire/activity_json.hpp"
 #include "ipc/wire/agent_json.hpp"
 #include "ipc/wire/catalogue_json.hpp"
+#include "ipc/wire/engine_json.hpp"
 #include "ipc/wire/event_names.hpp"
+#include "ipc/wire/query_events_json.hpp"
 #include "temp_folder.hpp"
 
 namespace vorlane::ipc {
@@ -53,7 +54,7 @@ ordered engine_status_sample() {
     status.data_folder_source = "default";
     status.error = std::nullopt;
     status.log_tail = {"ready"};
-    return parsed(engine::write_engine_status(status));
+    return wire::engine_status_json(status);
 }
 
 core::InferenceSettings inference_sample() {
@@ -67,8 +68,8 @@ ordered settings_view_sample() {
     core::Settings settings;
     settings.engine_path = "/opt/vorlane/bin/vorlane";
     settings.inference = inference_sample();
-    return {{"settings", parsed(core::write_settings_json(settings))},
-            {"warning", "The settings file could not be read and defaults are in use: x"}};
+    return wire::settings_view_json(
+        settings, "The settings file could not be read and defaults are in use: x");
 }
 
 ordered query_events_sample() {

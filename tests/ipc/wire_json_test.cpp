@@ -3,6 +3,7 @@
 
 #include "core/json_write.hpp"
 #include "ipc/wire/activity_json.hpp"
+#include "ipc/wire/engine_json.hpp"
 
 namespace vorlane::ipc::wire {
 namespace {
@@ -20,6 +21,22 @@ TEST(ActivityJson, BothListsInOrderWithRecordsInTheirKeyOrder) {
               R"("elapsedMs":2,"error":null}],"agent":[{"timestamp":"t1","tool":"query",)"
               R"("mode":"safe","decision":"allow","queryClass":"select","sql":"select 1",)"
               R"("durationMs":12,"error":null}]})");
+}
+
+TEST(EngineStatusJson, InitialAndFilled) {
+    EXPECT_EQ(core::to_compact_json(engine_status_json({})),
+              R"({"state":"stopped","location":null,"locationSource":null,"version":null,)"
+              R"("endpoint":null,"dataFolder":null,"dataFolderSource":null,"dataFolderNote":null,)"
+              R"("error":null,"logTail":[]})");
+    engine::EngineStatus failed;
+    failed.state = engine::EngineState::Failed;
+    failed.location = "/x/vorlane";
+    failed.error = "boom\n";
+    failed.log_tail = {"a", "b"};
+    EXPECT_EQ(core::to_compact_json(engine_status_json(failed)),
+              R"({"state":"failed","location":"/x/vorlane","locationSource":null,"version":null,)"
+              R"("endpoint":null,"dataFolder":null,"dataFolderSource":null,"dataFolderNote":null,)"
+              R"("error":"boom\n","logTail":["a","b"]})");
 }
 
 }  // namespace

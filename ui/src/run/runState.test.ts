@@ -1,6 +1,14 @@
 import { describe, expect, it } from "vitest";
 import { RowList } from "./rowList";
-import { agentRunState, initialRunState, runIdMaker, runReducer, type RunAction, type RunState } from "./runState";
+import {
+  agentRunState,
+  initialRunState,
+  runIdMaker,
+  runReducer,
+  type QueryEvent,
+  type RunAction,
+  type RunState,
+} from "./runState";
 
 const summary = (over: Partial<{ statements: number; completed: number; failed: boolean; abandoned: boolean }> = {}) => ({
   statements: 1,
@@ -10,7 +18,11 @@ const summary = (over: Partial<{ statements: number; completed: number; failed: 
   elapsedMs: 5,
   ...over,
 });
-const ev = (runId: string, event: string, data: unknown): RunAction => ({ type: "event", runId, event: { event, data } });
+const ev = (runId: string, event: string, data: unknown): RunAction => ({
+  type: "event",
+  runId,
+  event: { event, data } as QueryEvent,
+});
 const started = (runId: string, index: number, total: number, sql = `S${index}`) =>
   ev(runId, "statementStarted", { index, total, sql });
 const rowsOf = (n: number, from = 0) => Array.from({ length: n }, (_, i) => [String(from + i)]);

@@ -1,9 +1,9 @@
-import type { Notice, RunSummary, StatementError, UiError } from "../backend";
+import type { Notice, QueryEvent, RunSummary, StatementError, UiError } from "../backend";
 import { RowList, type Row } from "./rowList";
 
 // The page's model of one statement run, folded from the backend's channel messages.
 
-export type { Notice, RunSummary, StatementError, UiError } from "../backend";
+export type { Notice, QueryEvent, RunSummary, StatementError, UiError } from "../backend";
 
 export type StatementStatus = "running" | "done" | "failed" | "abandoned";
 
@@ -28,12 +28,6 @@ export interface RunState {
   statements: StatementResult[];
   summary: RunSummary | null;
   hostError: UiError | null;
-}
-
-/** One channel message of a statement run; names the page does not know are ignored. */
-export interface QueryEvent {
-  event: string;
-  data: unknown;
 }
 
 export type RunAction =
@@ -87,44 +81,41 @@ export function updateStatement(
   };
 }
 
-type Data = Record<string, unknown>;
-
-/** Returns the state with one channel message applied; unknown events and indexes change nothing. */
+/**
+ * Returns the state with one channel message applied; events the page does not know, messages
+ * without data and unknown indexes change nothing.
+ */
 export function applyQueryEvent(state: RunState, message: QueryEvent): RunState {
-  const data = (typeof message.data === "object" && message.data !== null ? message.data : {}) as Data;
-  const index = data.index as number;
+  if (typeof message.data !== "object" || message.data === null) return state;
   switch (message.event) {
-    case "statementStarted":
-      return {
-        ...state,
-        total: data.total as number,
-        statements: [...state.statements, newStatementResult(index, data.sql as string)],
-      };
-    case "columns":
-      return updateStatement(state, index, (s) => ({ ...s, columns: data.columns as string[] }));
-    case "rows":
-      return updateStatement(state, index, (s) => ({ ...s, rows: s.rows.append((data.rows as Row[]) ?? []) }));
-    case "notice":
-      return updateStatement(state, index, (s) => ({ ...s, notices: [...s.notices, data.notice as Notice] }));
-    case "engineLog":
-      return updateStatement(state, index, (s) => ({
-        ...s,
-        engineLog: [...s.engineLog, ...((data.lines as string[]) ?? [])],
-      }));
-    case "statementFinished":
-      return updateStatement(state, index, (s) => ({
-        ...s,
-        status: "done",
-        rowCount: data.rowCount as number,
-        elapsedMs: data.elapsedMs as number,
-      }));
-    case "statementFailed":
-      return updateStatement(state, index, (s) => ({
-        ...s,
-        status: "failed",
-        error: data.error as StatementError,
-        elapsedMs: data.elapsedMs as number,
-      }));
+    case "statementStarted": {
+      const { index, total, sql } = message.data;
+      return { ...state, total, statements: [...state.statements, newStatementResult(index, sql)] };
+    }
+    case "columns": {
+      const { index, columns } = message.data;
+      return updateStatement(state, index, (s) => ({ ...s, columns }));
+    }
+    case "rows": {
+      const { index, rows } = message.data;
+      return updateStatement(state, index, (s) => ({ ...s, rows: s.rows.append((rows as Row[]) ?? []) }));
+    }
+    case "notice": {
+      const { index, notice } = message.data;
+      return updateStatement(state, index, (s) => ({ ...s, notices: [...s.notices, notice] }));
+    }
+    case "engineLog": {
+      const { index, lines } = message.data;
+      return updateStatement(state, index, (s) => ({ ...s, engineLog: [...s.engineLog, ...(lines ?? [])] }));
+    }
+    case "statementFinished": {
+      const { index, rowCount, elapsedMs } = message.data;
+      return updateStatement(state, index, (s) => ({ ...s, status: "done", rowCount, elapsedMs }));
+    }
+    case "statementFailed": {
+      const { index, error, elapsedMs } = message.data;
+      return updateStatement(state, index, (s) => ({ ...s, status: "failed", error, elapsedMs }));
+    }
     default:
       return state;
   }

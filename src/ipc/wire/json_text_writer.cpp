@@ -1,4 +1,4 @@
-#include "ipc/json_text_writer.hpp"
+#include "ipc/wire/json_text_writer.hpp"
 
 #include <array>
 #include <charconv>

@@ -1,6 +1,6 @@
-#include "ipc/query_events_json.hpp"
+#include "ipc/wire/query_events_json.hpp"
 
-#include "ipc/json_text_writer.hpp"
+#include "ipc/wire/json_text_writer.hpp"
 
 #include <nlohmann/json.hpp>
 
