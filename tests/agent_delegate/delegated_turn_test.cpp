@@ -1,5 +1,6 @@
 #include "agent/delegate/delegated_turn.hpp"
 #include "agent/delegate/prompt_texts.hpp"
+#include "agent/delegate/stop_watch.hpp"
 #include "async/notify.hpp"
 #include "delegate_fixture.hpp"
 
@@ -203,6 +204,25 @@ TEST_F(DelegatedTurnTest, AStopSendsOneCancelAndTheAgentsCancelledReplyEndsTheTu
     ASSERT_EQ(seen<ToolCallFinished>().size(), 1u);
     EXPECT_EQ(seen<ToolCallFinished>()[0].text,
               "Stopped. The engine cannot cancel a statement, so it may still complete.");
+}
+
+TEST_F(DelegatedTurnTest, AStopSignalWithOnlyAPermitReachesTheTurnThroughAWatch) {
+    open_with(json::array(
+        {{{"steps", {{{"waitCancel", true}}}}, {"result", {{"stopReason", "cancelled"}}}}}));
+    async::Notify turn_handle;  // a stop made before the turn: one stored permit, no flag
+    turn_handle.notify_all_and_store();
+    StopWatch watch(host.runtime.executor(), [&turn_handle] { return turn_handle.notified(); });
+    auto body = [&]() -> asio::awaitable<Result<DelegatedTurnSummary, core::IpcError>> {
+        auto running = run_delegated_turn(
+            *session, "Go", watch.signal(), [](DelegateEvent) {}, limits, kDisplayRules);
+        auto result = co_await std::move(running);
+        co_return result;
+    };
+    auto result = agent::testing::run_on(host.runtime.executor(), body());
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(result->stopped);
+    // Depending on when the watch saw the permit, the prompt was cancelled or never sent.
+    EXPECT_EQ(agent.received("session/cancel").size(), agent.received("session/prompt").size());
 }
 
 TEST_F(DelegatedTurnTest, WithoutAReplyWithinTheGraceTheStoppedTurnEndsTheSession) {

@@ -166,7 +166,8 @@ asio::awaitable<Result<void, AcpError>> AcpConnection::write_line(std::string li
     co_return Result<void, AcpError>();
 }
 
-asio::awaitable<Result<json, AcpError>> AcpConnection::request(std::string method, json params) {
+asio::awaitable<Result<PendingReply, AcpError>> AcpConnection::send_request(std::string method,
+                                                                            json params) {
     auto self = shared_from_this();
     const std::uint64_t id = core_->next_id.fetch_add(1);
     auto slot = async::oneshot<ReplyOutcome>();
@@ -180,10 +181,24 @@ asio::awaitable<Result<json, AcpError>> AcpConnection::request(std::string metho
         core_->forget(id);
         co_return fail(AcpError::closed());
     }
-    auto reply = co_await slot.receiver.receive();
+    co_return PendingReply(std::move(self), std::move(slot.receiver));
+}
+
+asio::awaitable<Result<json, AcpError>> PendingReply::get() {
+    auto reply = co_await slot_.receive();
     if (!reply)
         co_return fail(AcpError::closed());
     co_return std::move(*reply);
+}
+
+asio::awaitable<Result<json, AcpError>> AcpConnection::request(std::string method, json params) {
+    auto sending = send_request(std::move(method), std::move(params));
+    auto sent = co_await std::move(sending);
+    if (!sent)
+        co_return fail(std::move(sent).error());
+    auto waiting = sent->get();
+    auto reply = co_await std::move(waiting);
+    co_return reply;
 }
 
 asio::awaitable<Result<void, AcpError>> AcpConnection::notify(std::string method, json params) {

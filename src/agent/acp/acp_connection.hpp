@@ -3,6 +3,7 @@
 #include "agent/acp/acp_types.hpp"
 #include "agent/acp/line_framer.hpp"
 #include "agent/acp/message_queue.hpp"
+#include "async/oneshot.hpp"
 #include "async/runtime.hpp"
 #include "base/result.hpp"
 #include "core/log_tail.hpp"
@@ -25,6 +26,23 @@ namespace detail {
 struct ConnectionCore;
 struct Writer;
 }  // namespace detail
+
+class AcpConnection;
+
+// A request that has been written: its reply, when it comes.
+class PendingReply {
+  public:
+    PendingReply(std::shared_ptr<AcpConnection> connection,
+                 async::OneshotReceiver<Result<nlohmann::json, AcpError>> slot)
+        : connection_(std::move(connection)), slot_(std::move(slot)) {}
+
+    // The result value, Remote for an error object, Closed when the connection ends first.
+    boost::asio::awaitable<Result<nlohmann::json, AcpError>> get();
+
+  private:
+    std::shared_ptr<AcpConnection> connection_;
+    async::OneshotReceiver<Result<nlohmann::json, AcpError>> slot_;
+};
 
 // The program's end of an agent's Agent Client Protocol pipe: requests matched to their replies
 // by id, notifications, replies to the agent's own requests, and one reader task that routes
@@ -52,6 +70,11 @@ class AcpConnection : public std::enable_shared_from_this<AcpConnection> {
     // ends first or the request cannot be written.
     boost::asio::awaitable<Result<nlohmann::json, AcpError>> request(std::string method,
                                                                      nlohmann::json params);
+
+    // Writes a request and returns once it is written, so that what the caller writes next
+    // follows it; Closed when it cannot be written.
+    boost::asio::awaitable<Result<PendingReply, AcpError>> send_request(std::string method,
+                                                                        nlohmann::json params);
 
     // Sends a notification; Closed when it cannot be written.
     boost::asio::awaitable<Result<void, AcpError>> notify(std::string method,

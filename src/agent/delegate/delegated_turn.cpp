@@ -44,10 +44,9 @@ struct PromptSlot {
     }
 };
 
-asio::awaitable<void> send_prompt(std::shared_ptr<acp::AcpConnection> connection, json params,
-                                  std::shared_ptr<PromptSlot> slot) {
-    auto exchange = connection->request("session/prompt", std::move(params));
-    auto outcome = co_await std::move(exchange);
+asio::awaitable<void> await_prompt(acp::PendingReply pending, std::shared_ptr<PromptSlot> slot) {
+    auto waiting = pending.get();
+    auto outcome = co_await std::move(waiting);
     slot->fill(std::move(outcome));
 }
 
@@ -175,9 +174,25 @@ Result<DelegatedTurnSummary, core::IpcError> DelegatedTurn::result_of(PromptRepl
 asio::awaitable<Result<DelegatedTurnSummary, core::IpcError>> DelegatedTurn::run(json blocks) {
     auto slot = std::make_shared<PromptSlot>();
     json params = {{"prompt", std::move(blocks)}, {"sessionId", state_.session_id}};
-    auto executor = co_await asio::this_coro::executor;
-    auto prompt =
-        async::spawn_abortable(executor, send_prompt(session_.connection, std::move(params), slot));
+    // The prompt is written before anything else the turn writes, a cancel included.
+    // A stop that came first sends nothing; one while the agent does not read its input gives
+    // up the write and, with a line perhaps half written, the session.
+    if (stop_.stopped)
+        co_return DelegatedTurnSummary{{}, {}, 0, 0, true};
+    auto sending = session_.connection->send_request("session/prompt", std::move(params));
+    auto written = co_await async::first_of(std::move(sending), stop_.wake.notified());
+    if (written.index() == 1) {
+        session_.ended = true;
+        co_return DelegatedTurnSummary{{}, {}, 0, 0, true};
+    }
+    auto sent = std::move(std::get<0>(written));
+    async::TaskHandle prompt;
+    if (sent) {
+        auto executor = co_await asio::this_coro::executor;
+        prompt = async::spawn_abortable(executor, await_prompt(std::move(*sent), slot));
+    } else {
+        slot->fill(fail(std::move(sent).error()));
+    }
     // However the turn ends, nobody waits for the prompt's reply after it.
     struct AbortOnExit {
         async::TaskHandle& task;
