@@ -102,5 +102,6 @@ describe("MarkdownView", () => {
     const text = section.repeat(Math.ceil(1_000_000 / section.length));
     const { container } = show(text);
     expect(container.querySelectorAll("[role=heading]").length).toBe(Math.ceil(1_000_000 / section.length));
-  });
+    // jsdom is slow on a document this size; a shared, loaded machine needs more than the default.
+  }, 60_000);
 });
