@@ -1,4 +1,5 @@
-import { chatSuggestions, type ToolTable } from "../../views/chat";
+import { useCallback, useMemo } from "react";
+import { chatSuggestions, type ToolItem } from "../../views/chat";
 import { ChatPanel } from "../../views/ChatPanel";
 import { useFrameServices, useFrameState, useFrameStore } from "../frameContext";
 
@@ -7,6 +8,23 @@ export function ChatHost() {
   const store = useFrameStore();
   const { chat, status, library } = useFrameServices();
   const installed = useFrameState((s) => s.installed);
+  const entries = library.index?.entries;
+  const suggestions = useMemo(() => chatSuggestions(entries ?? [], installed), [entries, installed]);
+  const onShowTable = useCallback(
+    (item: ToolItem) => {
+      if (!item.table) return;
+      store.showAgentTable({
+        callId: item.callId,
+        tool: item.tool,
+        sql: item.sql,
+        table: item.table,
+        engineNotes: item.engineNotes,
+        elapsedMs: item.elapsedMs ?? 0,
+      });
+    },
+    [store],
+  );
+  const onOpenModelSettings = useCallback(() => store.openSettings("model"), [store]);
   return (
     <ChatPanel
       config={chat.config}
@@ -18,20 +36,9 @@ export function ChatHost() {
       onAnswer={chat.answer}
       onSafetyMode={chat.setSafetyMode}
       onOpenInEditor={store.openInEditor}
-      onShowTable={(item) => {
-        const t = item as Partial<ToolTable> & { callId: string; table?: ToolTable["table"] | null };
-        if (!t.table) return;
-        store.showAgentTable({
-          callId: t.callId,
-          tool: t.tool ?? "",
-          sql: t.sql ?? null,
-          table: t.table,
-          engineNotes: t.engineNotes ?? [],
-          elapsedMs: t.elapsedMs ?? 0,
-        });
-      }}
-      onOpenModelSettings={() => store.openSettings("model")}
-      suggestions={chatSuggestions(library.index?.entries ?? [], installed)}
+      onShowTable={onShowTable}
+      onOpenModelSettings={onOpenModelSettings}
+      suggestions={suggestions}
     />
   );
 }
