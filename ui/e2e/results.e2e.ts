@@ -212,7 +212,7 @@ describe("statement history", () => {
     await page.getByRole("button", { name: "Statement history" }).click();
     await page.getByRole("dialog", { name: "Statement history" }).getByText("2 min ago").waitFor();
     await app.screenshot("statement-history");
-    await page.getByText("SELECT * FROM broken", { exact: true }).click();
+    await page.getByRole("dialog", { name: "Statement history" }).getByText("SELECT * FROM broken", { exact: true }).click();
     const tabs = page.getByRole("tablist", { name: "Editor tabs" }).getByRole("tab");
     await expect(tabs.allInnerTexts()).resolves.toEqual(["Query 1", "SELECT * FROM broken"]);
     const opened = await page.locator('[role="tabpanel"]:not([hidden]) .cm-line').allInnerTexts();
