@@ -14,50 +14,49 @@ function keyPlaceholder(chosen: BackendInfo, keyStored: boolean): string {
   return chosen.keyOptional ? "Optional for a local server" : "Paste your API key";
 }
 
+interface TextFieldProps {
+  label: string;
+  help?: string;
+  placeholder: string;
+  value: string;
+  /** A password field without autocompletion. */
+  secret?: boolean;
+  onChange: (text: string) => void;
+}
+
+function TextField({ label, help, placeholder, value, secret = false, onChange }: TextFieldProps) {
+  return (
+    <AssistantField label={label} help={help}>
+      {(id) => (
+        <input
+          id={id}
+          type={secret ? "password" : "text"}
+          autoComplete={secret ? "off" : undefined}
+          spellCheck={false}
+          className={fieldInputClass}
+          placeholder={placeholder}
+          value={value}
+          onChange={(e) => onChange(e.target.value)}
+        />
+      )}
+    </AssistantField>
+  );
+}
+
 /** A model API's model, address and key; the key field never shows a stored key. */
 export function ModelApiFields({ fields, chosen, keyStored, onChange }: ModelApiFieldsProps) {
   return (
     <>
-      <AssistantField label="Model">
-        {(id) => (
-          <input
-            id={id}
-            type="text"
-            spellCheck={false}
-            className={fieldInputClass}
-            placeholder={chosen.defaultModel || "The model your server provides"}
-            value={fields.model}
-            onChange={(e) => onChange({ model: e.target.value })}
-          />
-        )}
-      </AssistantField>
-      <AssistantField label="Address">
-        {(id) => (
-          <input
-            id={id}
-            type="text"
-            spellCheck={false}
-            className={fieldInputClass}
-            placeholder={chosen.defaultBaseUrl}
-            value={fields.address}
-            onChange={(e) => onChange({ address: e.target.value })}
-          />
-        )}
-      </AssistantField>
-      <AssistantField label="API key" help="Stored in the operating system keychain, not in a settings file. It is never shown again and the model never sees it.">
-        {(id) => (
-          <input
-            id={id}
-            type="password"
-            autoComplete="off"
-            spellCheck={false}
-            className={fieldInputClass}
-            placeholder={keyPlaceholder(chosen, keyStored)}
-            value={fields.key}
-            onChange={(e) => onChange({ key: e.target.value })}
-          />
-        )}
-      </AssistantField>
+      <TextField label="Model" placeholder={chosen.defaultModel || "The model your server provides"} value={fields.model} onChange={(model) => onChange({ model })} />
+      <TextField label="Address" placeholder={chosen.defaultBaseUrl} value={fields.address} onChange={(address) => onChange({ address })} />
+      <TextField
+        label="API key"
+        help="Stored in the operating system keychain, not in a settings file. It is never shown again and the model never sees it."
+        secret
+        placeholder={keyPlaceholder(chosen, keyStored)}
+        value={fields.key}
+        onChange={(key) => onChange({ key })}
+      />
     </>
   );
 }

@@ -1,4 +1,4 @@
-import type { AgentEvent, ApprovalRequest, ResultTable, TurnSummary } from "../../backend/types";
+import type { AgentEvent, ApprovalRequest, TurnSummary } from "../../backend/types";
 import type { ApprovalState, ChatAction, ChatItem, ChatState, NewItem, ToolItem } from "./chatTypes";
 import { initialChatState } from "./chatTypes";
 
@@ -69,14 +69,7 @@ function applyApproval(state: ChatState, request: ApprovalRequest): ChatState {
   return { ...state, items };
 }
 
-interface Finished {
-  id: string;
-  isError: boolean;
-  text: string;
-  table: ResultTable | null;
-  engineNotes: string[];
-  elapsedMs: number;
-}
+type Finished = Extract<AgentEvent, { event: "toolCallFinished" }>["data"];
 
 function applyFinished(state: ChatState, data: Finished): ChatState {
   return mapItems(state, (item) =>

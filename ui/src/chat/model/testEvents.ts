@@ -1,4 +1,5 @@
 import type { AgentEvent, ApprovalRequest, ResultTable, TurnSummary } from "../../backend/types";
+import { fakeTurnSummary } from "../../backend/fakeData";
 import { chatReducer } from "./chatReducer";
 import { initialChatState, type ChatAction, type ChatState } from "./chatTypes";
 
@@ -35,16 +36,7 @@ export const approvalRequest = (id: string, sql: string | null, tool: string | n
 
 export const approval = (request: ApprovalRequest): AgentEvent => ({ event: "approvalRequested", data: { request } });
 
-export function summary(fields: Partial<TurnSummary> = {}): TurnSummary {
-  return {
-    steps: 1,
-    toolCalls: 0,
-    stopped: false,
-    stop: { kind: "endTurn", detail: null },
-    usage: { inputTokens: null, outputTokens: null, cachedInputTokens: null },
-    ...fields,
-  };
-}
+export const summary = (fields: Partial<TurnSummary> = {}): TurnSummary => ({ ...fakeTurnSummary(), ...fields });
 
 /** Runs the actions from an empty conversation; events may be given bare. */
 export function fold(actions: (ChatAction | AgentEvent)[], from: ChatState = initialChatState): ChatState {
