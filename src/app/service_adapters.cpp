@@ -11,7 +11,7 @@ using ipc::EnginePaths;
 using ipc::IpcError;
 
 EnginePaths paths_of(const core::Settings& settings) {
-    return {settings.engine_path, settings.env_file, settings.approot};
+    return settings;
 }
 
 class StoreSettings final : public ipc::SettingsAccess {
@@ -32,9 +32,7 @@ class StoreSettings final : public ipc::SettingsAccess {
         EnginePaths before;
         auto stored = core::update_settings(*store_, [&](core::Settings current) {
             before = paths_of(current);
-            current.engine_path = paths.engine_path;
-            current.env_file = paths.env_file;
-            current.approot = paths.approot;
+            static_cast<EnginePaths&>(current) = paths;
             return current;
         });
         if (!stored)

@@ -15,12 +15,10 @@ namespace asio = boost::asio;
 
 namespace {
 
-engine::EngineSettings engine_settings_of(const core::SettingsStore* store) {
+core::EnginePaths engine_settings_of(const core::SettingsStore* store) {
     if (store == nullptr)
         return {};
-    auto settings = core::settings_snapshot(*store);
-    return {std::move(settings.engine_path), std::move(settings.env_file),
-            std::move(settings.approot)};
+    return core::settings_snapshot(*store);
 }
 
 }  // namespace

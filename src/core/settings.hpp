@@ -40,11 +40,17 @@ struct InferenceSettings {
     friend bool operator==(const InferenceSettings&, const InferenceSettings&) = default;
 };
 
-// The user's settings as kept in settings.json.
-struct Settings {
+// The three settings the engine start reads; absent is nothing.
+struct EnginePaths {
     std::optional<std::string> engine_path;
     std::optional<std::string> env_file;
     std::optional<std::string> approot;
+
+    friend bool operator==(const EnginePaths&, const EnginePaths&) = default;
+};
+
+// The user's settings as kept in settings.json: the engine paths and the assistant's.
+struct Settings : EnginePaths {
     SafetyMode safety_mode = SafetyMode::Safe;
     std::optional<InferenceSettings> inference;  // absent: chat is not configured
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/settings.hpp"
+
 #include "async/async_mutex.hpp"
 #include "base/result.hpp"
 #include "engine/data_folder.hpp"
@@ -24,18 +26,11 @@ class ProcessJob;
 
 namespace vorlane::engine {
 
-// The settings a start reads, taken anew at every start.
-struct EngineSettings {
-    std::optional<std::string> engine_path;
-    std::optional<std::string> env_file;
-    std::optional<std::string> approot;
-};
-
 // What the lifecycle is built from.
 struct LifecycleConfig {
     DataFolderChoice data_folders;
     EngineLimits limits;
-    std::function<EngineSettings()> settings;
+    std::function<core::EnginePaths()> settings;  // read anew at every start
     std::function<DiscoveryEnvironment()> discovery = &DiscoveryEnvironment::from_process;
     ReadinessProbe probe;
     // Closes the idle connection of statement runs unless a run holds it; part of every stop.
@@ -71,8 +66,8 @@ class EngineLifecycle {
     const std::shared_ptr<EngineShared>& shared() const { return shared_; }
     platform::ProcessJob& job() { return *job_; }
     const boost::asio::any_io_executor& executor() const { return executor_; }
-    EngineSettings settings() const {
-        return config_.settings ? config_.settings() : EngineSettings{};
+    core::EnginePaths settings() const {
+        return config_.settings ? config_.settings() : core::EnginePaths{};
     }
     const EngineLimits& limits() const { return config_.limits; }
 

@@ -65,13 +65,7 @@ class EngineAccess {
     virtual Task<Result<QueryResult, IpcError>> query_once(std::string sql) = 0;
 };
 
-// The three settings the engine start reads; absent is nothing.
-struct EnginePaths {
-    std::optional<std::string> engine_path;
-    std::optional<std::string> env_file;
-    std::optional<std::string> approot;
-    friend bool operator==(const EnginePaths&, const EnginePaths&) = default;
-};
+using core::EnginePaths;
 
 struct SavedSettings {
     EnginePaths before;     // the engine paths the save replaced

@@ -86,7 +86,7 @@ class EngineLifecycleTest : public ::testing::Test {
     std::filesystem::path engine = dir / "vorlane";
     EngineLimits limits;
     std::mutex settings_mutex;
-    EngineSettings settings{engine.string(), std::nullopt, std::nullopt};
+    core::EnginePaths settings{engine.string(), std::nullopt, std::nullopt};
     std::string probe_version;
     bool wait_until_spoken = false;
     std::atomic<int> idle_closes{0};

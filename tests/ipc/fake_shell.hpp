@@ -122,9 +122,7 @@ class FakeSettings final : public SettingsAccess {
 
     static core::Settings settings_of(const EnginePaths& p) {
         core::Settings settings;
-        settings.engine_path = p.engine_path;
-        settings.env_file = p.env_file;
-        settings.approot = p.approot;
+        static_cast<EnginePaths&>(settings) = p;
         return settings;
     }
     static std::optional<std::string> clean(std::optional<std::string> text) {
