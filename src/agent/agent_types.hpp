@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "agent/backends/backend_catalogue.hpp"
+#include "agent/backends/model_backend.hpp"
 #include "core/settings.hpp"
 
 // The values that cross between the assistant and the command layer: the events of a chat turn,
@@ -90,22 +91,13 @@ struct AgentNotice {
 using AgentEvent = std::variant<SessionStarted, DelegateStarted, AssistantText, AssistantDelta,
                                 ToolCallStarted, ApprovalRequested, ToolCallFinished, AgentNotice>;
 
-enum class StopKind : std::uint8_t { EndTurn, ToolUse, MaxTokens, Refused, Other };
-
-struct TurnUsage {
-    std::optional<std::uint64_t> input_tokens;
-    std::optional<std::uint64_t> output_tokens;
-    std::optional<std::uint64_t> cached_input_tokens;
-};
-
 // How a chat turn ended.
 struct TurnSummary {
     std::uint32_t steps = 0;
     std::uint32_t tool_calls = 0;
-    bool stopped = false;  // the user stopped it
-    StopKind stop = StopKind::EndTurn;
-    std::optional<std::string> stop_detail;
-    TurnUsage usage;
+    bool stopped = false;       // the user stopped it
+    backends::StopReason stop;  // why the last step ended
+    backends::TokenUsage usage;
 };
 
 enum class ApprovalDecision : std::uint8_t { Accept, Decline, Cancel };

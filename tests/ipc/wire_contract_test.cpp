@@ -124,8 +124,7 @@ std::map<std::string, ordered> samples() {
     agent::TurnSummary summary{3,
                                2,
                                false,
-                               agent::StopKind::EndTurn,
-                               std::nullopt,
+                               {agent::backends::StopReason::Kind::EndTurn, std::nullopt},
                                {std::uint64_t{100}, std::uint64_t{20}, std::nullopt}};
     agent::DelegateInfo delegate{
         "1.0.0", std::string("gpt-5"), {{"gpt-5", "GPT-5", "A model", std::string("1x")}}};

@@ -1,5 +1,7 @@
 #include "ipc/wire/agent_json.hpp"
 
+#include "agent/backends/records_json.hpp"
+
 namespace vorlane::ipc::wire {
 namespace {
 
@@ -80,22 +82,6 @@ struct EventName {
     std::string_view operator()(const agent::AgentNotice&) const { return "notice"; }
 };
 
-std::string_view stop_kind_text(agent::StopKind kind) {
-    switch (kind) {
-        case agent::StopKind::EndTurn:
-            return "endTurn";
-        case agent::StopKind::ToolUse:
-            return "toolUse";
-        case agent::StopKind::MaxTokens:
-            return "maxTokens";
-        case agent::StopKind::Refused:
-            return "refused";
-        case agent::StopKind::Other:
-            return "other";
-    }
-    return "other";
-}
-
 }  // namespace
 
 std::string_view agent_event_name(const agent::AgentEvent& event) {
@@ -111,7 +97,8 @@ ordered turn_summary_json(const agent::TurnSummary& summary) {
             {"toolCalls", summary.tool_calls},
             {"stopped", summary.stopped},
             {"stop",
-             {{"kind", stop_kind_text(summary.stop)}, {"detail", nullable(summary.stop_detail)}}},
+             {{"kind", agent::backends::stop_kind_text(summary.stop.kind)},
+              {"detail", nullable(summary.stop.detail)}}},
             {"usage",
              {{"inputTokens", nullable(summary.usage.input_tokens)},
               {"outputTokens", nullable(summary.usage.output_tokens)},
