@@ -36,8 +36,8 @@ TEST(AgentEvents, FinishedCallsGetTheirTableAndSummariesKeepTheirStop) {
     summary.steps = 2;
     summary.stopped = true;
     const auto turn = to_turn_summary(summary);
-    EXPECT_EQ(turn.stop, StopKind::Refused);
-    EXPECT_EQ(turn.stop_detail, "The model declined to answer.");
+    EXPECT_EQ(turn.stop.kind, backends::StopReason::Kind::Refused);
+    EXPECT_EQ(turn.stop.detail, "The model declined to answer.");
     EXPECT_EQ(turn.usage.output_tokens, 7u);
     EXPECT_FALSE(turn.usage.input_tokens);
     EXPECT_EQ(turn.steps, 2u);

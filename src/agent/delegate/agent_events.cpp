@@ -12,23 +12,6 @@ std::uint32_t count32(std::uint64_t count) {
         std::min<std::uint64_t>(count, std::numeric_limits<std::uint32_t>::max()));
 }
 
-StopKind stop_kind(backends::StopReason::Kind kind) {
-    using Kind = backends::StopReason::Kind;
-    switch (kind) {
-        case Kind::EndTurn:
-            return StopKind::EndTurn;
-        case Kind::ToolUse:
-            return StopKind::ToolUse;
-        case Kind::MaxTokens:
-            return StopKind::MaxTokens;
-        case Kind::Refused:
-            return StopKind::Refused;
-        case Kind::Other:
-            return StopKind::Other;
-    }
-    return StopKind::EndTurn;
-}
-
 struct Converter {
     const TableMaker& table_of;
 
@@ -65,10 +48,8 @@ TurnSummary to_turn_summary(const DelegatedTurnSummary& summary) {
     out.steps = count32(summary.steps);
     out.tool_calls = count32(summary.tool_calls);
     out.stopped = summary.stopped;
-    out.stop = stop_kind(summary.stop.kind);
-    out.stop_detail = summary.stop.detail;
-    out.usage = {summary.usage.input_tokens, summary.usage.output_tokens,
-                 summary.usage.cached_input_tokens};
+    out.stop = summary.stop;
+    out.usage = summary.usage;
     return out;
 }
 
