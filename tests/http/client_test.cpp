@@ -4,6 +4,7 @@
 
 #include "async/race.hpp"
 #include "https_file_server.hpp"
+#include "plain_listener.hpp"
 #include "run_on.hpp"
 #include "temp_folder.hpp"
 

@@ -6,6 +6,7 @@
 
 #include "../downloads/file_times.hpp"
 #include "https_file_server.hpp"
+#include "plain_listener.hpp"
 #include "run_on.hpp"
 #include "temp_folder.hpp"
 

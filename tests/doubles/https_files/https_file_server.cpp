@@ -1,15 +1,11 @@
 #include "https_file_server.hpp"
 
+#include "loopback_acceptor.hpp"
 #include "self_signed.hpp"
 
 #include <boost/asio/buffer.hpp>
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
-#include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/read_until.hpp>
 #include <boost/asio/ssl.hpp>
-#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
@@ -20,7 +16,6 @@
 #include <fstream>
 #include <map>
 #include <mutex>
-#include <thread>
 
 namespace vorlane::doubles {
 namespace {
@@ -33,12 +28,6 @@ std::string lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
-}
-
-asio::awaitable<void> wait_until_stopped() {
-    asio::steady_timer timer(co_await asio::this_coro::executor,
-                             asio::steady_timer::time_point::max());
-    co_await timer.async_wait(asio::use_awaitable);
 }
 
 std::string hex(std::size_t value) {
@@ -72,20 +61,6 @@ std::string answer_bytes(const Reply& reply) {
     return out;
 }
 
-// Runs an io_context on a thread of its own until destruction.
-class ServerThread {
-  public:
-    explicit ServerThread(asio::io_context& io) : io_(io), thread_([this] { io_.run(); }) {}
-    ~ServerThread() {
-        io_.stop();
-        thread_.join();
-    }
-
-  private:
-    asio::io_context& io_;
-    std::thread thread_;
-};
-
 }  // namespace
 
 std::optional<std::string> LoggedRequest::header(std::string_view name) const {
@@ -117,33 +92,19 @@ Reply Reply::redirect(unsigned status, std::string location) {
 }
 
 struct HttpsFileServer::Impl {
-    // Declared before the io_context: the streams in its pending coroutines use it.
     asio::ssl::context tls{asio::ssl::context::tls_server};
-    asio::io_context io;
-    tcp::acceptor acceptor{io};
     std::filesystem::path ca;
     mutable std::mutex mutex;
     std::map<std::string, Reply, std::less<>> replies;
     std::vector<LoggedRequest> log;
-    std::size_t accepted = 0;
-    std::unique_ptr<ServerThread> thread;
+    // Last: its coroutines use everything above.
+    std::unique_ptr<LoopbackAcceptor> acceptor;
 
     Reply record(LoggedRequest entry) {
         std::lock_guard lock(mutex);
         auto found = replies.find(entry.target);
         log.push_back(std::move(entry));
         return found != replies.end() ? found->second : Reply::with_status(404, "not here");
-    }
-
-    asio::awaitable<void> accept_loop() {
-        for (;;) {
-            tcp::socket socket = co_await acceptor.async_accept(asio::use_awaitable);
-            {
-                std::lock_guard lock(mutex);
-                ++accepted;
-            }
-            asio::co_spawn(io, serve(std::move(socket)), asio::detached);
-        }
     }
 
     asio::awaitable<void> serve(tcp::socket socket) {
@@ -184,24 +145,18 @@ HttpsFileServer::HttpsFileServer(const std::filesystem::path& folder)
     std::ofstream(impl_->ca, std::ios::binary) << made.certificate_pem;
     impl_->tls.use_certificate_chain(asio::buffer(made.certificate_pem));
     impl_->tls.use_private_key(asio::buffer(made.private_key_pem), asio::ssl::context::pem);
-    const tcp::endpoint endpoint(asio::ip::address_v4::loopback(), 0);
-    impl_->acceptor.open(endpoint.protocol());
-    impl_->acceptor.bind(endpoint);
-    impl_->acceptor.listen();
-    asio::co_spawn(impl_->io, impl_->accept_loop(), asio::detached);
-    impl_->thread = std::make_unique<ServerThread>(impl_->io);
+    impl_->acceptor = std::make_unique<LoopbackAcceptor>(
+        [impl = impl_.get()](tcp::socket socket) { return impl->serve(std::move(socket)); });
 }
 
-HttpsFileServer::~HttpsFileServer() {
-    impl_->thread.reset();
-}
+HttpsFileServer::~HttpsFileServer() = default;
 
 std::string HttpsFileServer::base_url() const {
     return "https://127.0.0.1:" + std::to_string(port());
 }
 
 std::uint16_t HttpsFileServer::port() const {
-    return impl_->acceptor.local_endpoint().port();
+    return impl_->acceptor->port();
 }
 
 const std::filesystem::path& HttpsFileServer::ca_file() const {
@@ -226,77 +181,7 @@ std::size_t HttpsFileServer::count(std::string_view target) const {
 }
 
 std::size_t HttpsFileServer::connections() const {
-    std::lock_guard lock(impl_->mutex);
-    return impl_->accepted;
-}
-
-struct PlainListener::Impl {
-    asio::io_context io;
-    tcp::acceptor acceptor{io};
-    mutable std::mutex mutex;
-    std::size_t accepted = 0;
-    std::vector<std::string> lines;
-    std::unique_ptr<ServerThread> thread;
-
-    asio::awaitable<void> accept_loop() {
-        for (;;) {
-            tcp::socket socket = co_await acceptor.async_accept(asio::use_awaitable);
-            {
-                std::lock_guard lock(mutex);
-                ++accepted;
-            }
-            asio::co_spawn(io, first_line(std::move(socket)), asio::detached);
-        }
-    }
-
-    asio::awaitable<void> first_line(tcp::socket socket) {
-        std::string line;
-        try {
-            const std::size_t length = co_await asio::async_read_until(
-                socket, asio::dynamic_buffer(line), "\r\n", asio::use_awaitable);
-            line.resize(length - 2);
-        } catch (const std::exception&) {
-            line.clear();
-        }
-        {
-            std::lock_guard lock(mutex);
-            lines.push_back(std::move(line));
-        }
-        const std::string_view refusal = "HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n";
-        try {
-            co_await asio::async_write(socket, asio::buffer(refusal), asio::use_awaitable);
-        } catch (const std::exception&) {
-            // Gone already.
-        }
-        // Leaving closes the socket.
-    }
-};
-
-PlainListener::PlainListener() : impl_(std::make_unique<Impl>()) {
-    const tcp::endpoint endpoint(asio::ip::address_v4::loopback(), 0);
-    impl_->acceptor.open(endpoint.protocol());
-    impl_->acceptor.bind(endpoint);
-    impl_->acceptor.listen();
-    asio::co_spawn(impl_->io, impl_->accept_loop(), asio::detached);
-    impl_->thread = std::make_unique<ServerThread>(impl_->io);
-}
-
-PlainListener::~PlainListener() {
-    impl_->thread.reset();
-}
-
-std::uint16_t PlainListener::port() const {
-    return impl_->acceptor.local_endpoint().port();
-}
-
-std::size_t PlainListener::connections() const {
-    std::lock_guard lock(impl_->mutex);
-    return impl_->accepted;
-}
-
-std::vector<std::string> PlainListener::first_lines() const {
-    std::lock_guard lock(impl_->mutex);
-    return impl_->lines;
+    return impl_->acceptor->connections();
 }
 
 }  // namespace vorlane::doubles

@@ -75,23 +75,4 @@ class HttpsFileServer {
     std::unique_ptr<Impl> impl_;
 };
 
-// A plain TCP listener on 127.0.0.1 that records the first line of each connection, answers
-// "403 Forbidden" and closes it: a plain-http peer that must never be reached, or a proxy that
-// refuses every tunnel.
-class PlainListener {
-  public:
-    PlainListener();
-    ~PlainListener();
-    PlainListener(const PlainListener&) = delete;
-    PlainListener& operator=(const PlainListener&) = delete;
-
-    std::uint16_t port() const;
-    std::size_t connections() const;
-    std::vector<std::string> first_lines() const;
-
-  private:
-    struct Impl;
-    std::unique_ptr<Impl> impl_;
-};
-
 }  // namespace vorlane::doubles
