@@ -11,6 +11,7 @@ import { collected, invoke, installRecorder, policyViolation, post } from "./pag
 import { WebDriver } from "./webdriver.mjs";
 import { explorerWindowChecks } from "./explorer_window.mjs";
 import { catalogueWindowChecks, seedCatalogueCaches } from "./catalogue_window.mjs";
+import { libraryWindowChecks } from "./library_window.mjs";
 import { closingWindowChecks, typeIntoVisibleEditor } from "./closing_window.mjs";
 import { editorWindowChecks, editorScenarioStatements } from "../../ui/e2e/window/editorWindow.mjs";
 import { workspaceScenarioStatements, workspaceWindowChecks } from "./workspace_window.mjs";
@@ -206,6 +207,7 @@ try {
 
   await explorerWindowChecks({ driver, check, expect, waitFor });
   await catalogueWindowChecks({ driver, check, expect, waitFor });
+  await libraryWindowChecks({ driver, check, expect, waitFor });
   await editorWindowChecks({ driver, check, expect, waitFor });
   await workspaceWindowChecks({ driver, check, expect, waitFor });
 
