@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "agent/runtime/agent_runtime.hpp"
 #include "connection/engine_handle.hpp"
 #include "core/history.hpp"
 #include "core/secret_store.hpp"
@@ -21,6 +22,7 @@ struct AppState {
     std::shared_ptr<library::LibraryStore> library;  // query library
     std::shared_ptr<core::HistoryLog> history;
     std::shared_ptr<core::SecretStore> secrets;
+    std::shared_ptr<agent::runtime::AgentRuntime> agent;  // the assistant's shared state
     // The commands' view of the services, with the application log and whether `secrets` is the
     // credential vault.
     std::shared_ptr<ipc::AppServices> commands;

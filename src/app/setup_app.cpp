@@ -1,6 +1,7 @@
 #include "app/setup_app.hpp"
 
-#include "agent/unavailable_agent.hpp"
+#include "agent/backends/build_backend.hpp"
+#include "agent/service/agent_commands.hpp"
 #include "app/engine_access.hpp"
 #include "app/keychain_secret_store.hpp"
 #include "app/service_adapters.hpp"
@@ -88,8 +89,21 @@ Result<std::shared_ptr<AppState>, std::string> setup_app(const SetupInputs& inpu
     commands->history = history_access(history);
     commands->icons = icons;
     commands->library = library;
-    commands->agent =
-        agent::unavailable_agent_service(settings, state->secrets, keychain_available);
+    auto assistant = agent::runtime::new_agent_runtime(inputs.executor, engine);
+    assistant->agent_sessions_dir = *data / "agents" / "copilot";
+    state->agent = assistant;
+    const agent::backends::BackendEnvironment backend_environment{
+        inputs.blocking ? inputs.blocking : inputs.executor, {}, {}};
+    agent::runtime::ChatServices chat{
+        settings,
+        state->secrets,
+        log,
+        assistant,
+        [secrets = state->secrets, backend_environment](const core::InferenceSettings& inference) {
+            return agent::backends::build_backend(inference, *secrets, backend_environment);
+        },
+        {}};
+    commands->agent = agent::service::runtime_agent_service(std::move(chat), keychain_available);
     commands->activity = core::file_activity_service(engine->audit_dir(), history->path());
     commands->log = log;
     commands->keychain_available = keychain_available;

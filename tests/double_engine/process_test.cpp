@@ -99,7 +99,20 @@ TEST(EngineDoubleCommandLine, BadCommandLinesAndScenariosAreRefused) {
         {{"srv", "--pgsrv.bogus", "1"}, std::nullopt, 2, "unknown option '--pgsrv.bogus'"},
         {{"--version"}, "{not json", 70, "invalid scenario file"},
         {{"--version"}, R"({"statements": [{"steps": []}]})", 70, "neither 'sql' nor"},
-        {{"mcp", "--mcp.server.type=stdio"}, std::nullopt, 2, "mcp mode is not available yet"},
+        {{"mcp", "--mcp.server.type=stdio"},
+         std::nullopt,
+         2,
+         "expected: mcp --mcp.server.type=stdio"},
+        {{"mcp", "--mcp.server.type=stdio", "--approot", "/tmp", "--mcp.config",
+          R"({"server":{}})"},
+         std::nullopt,
+         2,
+         "lacks server.mode"},
+        {{"mcp", "--mcp.server.type=stdio", "--approot", "/tmp", "--mcp.config",
+          R"({"server":{"audit":{"file":{"dir":"/a"},"format":"jsonl"},"mode":"safe","request_timeout":"1m","transport":"stdio"}})"},
+         std::nullopt,
+         2,
+         "unexpected --mcp.config"},
     };
     for (const auto& c : cases) {
         TempFolder folder;

@@ -148,6 +148,28 @@ std::variant<Scenario, ScenarioError> parse_scenario(const std::string& text) {
             read_if_present(*srv, "crash_after_ms", script.crash_after_ms);
             read_if_present(*srv, "crash_exit_code", script.crash_exit_code);
         }
+        if (const auto mcp = root.find("mcp"); mcp != root.end()) {
+            McpScript& script = scenario.mcp;
+            read_if_present(*mcp, "handshake_stderr", script.handshake_stderr);
+            if (mcp->contains("exit_before_initialize")) {
+                script.exit_before_initialize = (*mcp)["exit_before_initialize"].get<int>();
+            }
+            if (const auto text = mcp->find("instructions"); text != mcp->end()) {
+                script.instructions_given = !text->is_null();
+                if (text->is_string()) {
+                    script.instructions = text->get<std::string>();
+                }
+            }
+            if (mcp->contains("protocol_version")) {
+                script.protocol_version = (*mcp)["protocol_version"].get<std::string>();
+            }
+            read_if_present(*mcp, "page_size", script.page_size);
+            if (mcp->contains("list_error")) {
+                script.list_error = (*mcp)["list_error"].get<std::string>();
+            }
+            read_if_present(*mcp, "call_log", script.call_log);
+            script.approval_as_input_request = mcp->value("approval", "") == "input_required";
+        }
         for (const json& hook : root.value("statements", json::array())) {
             scenario.hooks.push_back(parse_hook(hook));
         }

@@ -69,6 +69,19 @@ using Step =
     std::variant<step::Columns, step::Row, step::Rows, step::Notice, step::Error, step::Stderr,
                  step::Sleep, step::Hang, step::Complete, step::Close, step::Exit>;
 
+// What the MCP-server mode does differently from its defaults.
+struct McpScript {
+    std::vector<std::string> handshake_stderr;    // written when initialize arrives
+    std::optional<int> exit_before_initialize;    // then exits with this code, unanswered
+    std::optional<std::string> instructions;      // the guidance text; none when null
+    bool instructions_given = true;               // false when the scenario sets null
+    std::optional<std::string> protocol_version;  // answered instead of the client's
+    std::int64_t page_size = 0;                   // tools per tools/list page; 0: all at once
+    std::optional<std::string> list_error;        // tools/list answered with this error message
+    std::string call_log;                         // file of one JSON line per call; empty: none
+    bool approval_as_input_request = false;       // ask inside the tools/call answer instead
+};
+
 struct StatementHook {
     std::string sql;
     bool prefix = false;  // match the start of the statement instead of all of it
@@ -78,6 +91,7 @@ struct StatementHook {
 struct Scenario {
     VersionScript version;
     ServerScript srv;
+    McpScript mcp;
     std::vector<StatementHook> hooks;
     // The start counter's file, next to the scenario file; empty without a scenario file.
     std::string start_counter_path;

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <boost/asio/awaitable.hpp>
+
+#include "agent/backends/build_backend.hpp"
+#include "agent/backends/model_backend.hpp"
+#include "agent/runtime/agent_runtime.hpp"
+#include "agent/runtime/turn_summary.hpp"
+#include "agent/turnlog/turn_log.hpp"
+#include "core/app_log.hpp"
+#include "core/secret_store.hpp"
+#include "core/settings_store.hpp"
+
+namespace vorlane::agent::runtime {
+
+// What a delegated session is opened with.
+struct DelegateOptions {
+    std::optional<std::string> model;    // the model setting trimmed; absent when blank
+    std::optional<std::string> program;  // the program setting as stored
+    bool info_only = false;              // true only for the agent-information command
+    bool subagents = false;
+    friend bool operator==(const DelegateOptions&, const DelegateOptions&) = default;
+};
+
+// The options of a delegated turn, from the chat settings.
+DelegateOptions delegate_options(const core::InferenceSettings& inference);
+
+// Builds the model backend for one message from the chat settings (reading its API key from the
+// secret store): the store's error, or the InferenceError of a backend that cannot be made.
+using BackendBuilder =
+    std::function<Result<std::shared_ptr<backends::ModelBackend>, backends::BuildBackendError>(
+        const core::InferenceSettings& inference)>;
+
+// Carries one turn of the delegated agent (it takes the turn lock itself).
+using DelegatedTurn = std::function<boost::asio::awaitable<Result<TurnSummary, core::IpcError>>(
+    AgentRuntime& runtime, DelegateOptions options, core::SafetyMode mode, std::string text,
+    std::shared_ptr<turnlog::TurnLog> sink)>;
+
+// What agent_send works with.
+struct ChatServices {
+    std::shared_ptr<core::SettingsStore> settings;
+    std::shared_ptr<core::SecretStore> secrets;
+    std::shared_ptr<core::AppLog> log;
+    std::shared_ptr<AgentRuntime> runtime;
+    BackendBuilder build_backend;  // empty: no model backend can be built
+    DelegatedTurn delegated_turn;  // empty: no delegated agent
+};
+
+// One message of the operator: reads the settings once, builds the turn's sink on `channel`,
+// runs the turn on the model path or the delegated path, and writes turn_finished or
+// turn_failed. Fails at once, with nothing sent or logged, when no backend is configured.
+boost::asio::awaitable<Result<TurnSummary, core::IpcError>> agent_send(
+    const ChatServices& services, std::string text, turnlog::EventChannel channel);
+
+}  // namespace vorlane::agent::runtime

@@ -1,0 +1,91 @@
+#include "agent/runtime/engine_tool_call.hpp"
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include "agent/agent_texts.hpp"
+#include "core/text.hpp"
+#include "core/white_space.hpp"
+
+namespace vorlane::agent::runtime {
+
+namespace {
+
+constexpr std::size_t kNoteMaxChars = 400;
+constexpr std::size_t kStoppedTailLines = 8;
+
+// Counts the session's running calls for as long as one call runs, also when it is abandoned.
+class CallInFlight {
+  public:
+    explicit CallInFlight(EngineToolSession& session) : session_(session) {
+        if (session_.calls_in_flight.fetch_add(1) != 0)
+            session_.calls_overlapped.store(true);
+    }
+    ~CallInFlight() {
+        if (session_.calls_in_flight.fetch_sub(1) == 1)
+            session_.calls_overlapped.store(false);
+    }
+    CallInFlight(const CallInFlight&) = delete;
+    CallInFlight& operator=(const CallInFlight&) = delete;
+
+  private:
+    EngineToolSession& session_;
+};
+
+}  // namespace
+
+std::vector<std::string> engine_notes(const std::vector<std::string>& lines) {
+    std::vector<std::string> notes;
+    for (const auto& line : lines)
+        if (line.find(texts::kNoteMarker) != std::string::npos)
+            notes.push_back(core::truncate_chars(core::trim_white_space(line), kNoteMaxChars));
+    return notes;
+}
+
+std::string content_text(const nlohmann::json& result) {
+    std::vector<std::string> texts;
+    const auto content = result.find("content");
+    if (content != result.end() && content->is_array())
+        for (const auto& block : *content)
+            if (block.is_object() && block.value("type", "") == "text")
+                if (auto text = block.find("text"); text != block.end() && text->is_string())
+                    texts.push_back(text->get<std::string>());
+    return fmt::format("{}", fmt::join(texts, "\n"));
+}
+
+boost::asio::awaitable<Result<EngineToolResult, core::IpcError>> call_engine_tool(
+    EngineToolSession& session, std::string name, nlohmann::json arguments) {
+    CallInFlight in_flight(session);
+    const auto start = session.stderr_tail ? session.stderr_tail->next_seq() : 0;
+    auto answer = co_await mcp::call_tool(*session.service, std::move(name), std::move(arguments),
+                                          session.input_rounds);
+    std::vector<std::string> notes;
+    if (!session.calls_overlapped.load() && session.stderr_tail)
+        notes = engine_notes(session.stderr_tail->lines_since(start));
+
+    if (answer) {
+        EngineToolResult result;
+        result.text = content_text(*answer);
+        if (auto structured = answer->find("structuredContent"); structured != answer->end())
+            result.structured_content = std::move(*structured);
+        const auto is_error = answer->find("isError");
+        result.is_error =
+            is_error != answer->end() && is_error->is_boolean() && is_error->get<bool>();
+        result.engine_notes = std::move(notes);
+        co_return result;
+    }
+    const auto& failure = answer.error().text;
+    if (!is_closed(session)) {
+        co_return EngineToolResult{fmt::format(fmt::runtime(texts::kToolCallFailed), failure),
+                                   std::nullopt, std::move(notes), true};
+    }
+    // The engine is gone or going: let its error output drain before quoting it.
+    if (session.child_guard)
+        co_await engine::stop_child(*session.child_guard, std::chrono::seconds(2));
+    const auto tail = session.stderr_tail ? session.stderr_tail->last_lines(kStoppedTailLines)
+                                          : std::vector<std::string>{};
+    co_return fail(core::IpcError::agent(
+        fmt::format(fmt::runtime(texts::kEngineStopped), failure, fmt::join(tail, "\n"))));
+}
+
+}  // namespace vorlane::agent::runtime

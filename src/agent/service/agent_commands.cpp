@@ -1,0 +1,121 @@
+#include "agent/service/agent_commands.hpp"
+
+#include "agent/agent_texts.hpp"
+#include "agent/backends/backend_catalogue.hpp"
+#include "core/white_space.hpp"
+
+namespace vorlane::agent::service {
+
+namespace {
+
+using core::IpcError;
+
+class RuntimeAgent final : public AgentService {
+  public:
+    RuntimeAgent(runtime::ChatServices services, bool keychain_available)
+        : services_(std::move(services)), keychain_available_(keychain_available) {}
+
+    Task<Result<TurnSummary, IpcError>> send(std::string text,
+                                             std::function<void(AgentEvent)> on_event) override {
+        turnlog::EventChannel channel = [on_event = std::move(on_event)](const AgentEvent& event) {
+            on_event(event);
+        };
+        auto summary = co_await runtime::agent_send(services_, std::move(text), std::move(channel));
+        if (!summary)
+            co_return fail(std::move(summary.error()));
+        co_return summary_for_page(*summary);
+    }
+
+    bool stop() override { return services_.runtime->stop_turn(); }
+
+    Task<void> reset() override { co_await runtime::reset_runtime(*services_.runtime); }
+
+    bool approve(const std::string& approval_id, ApprovalDecision decision) override {
+        return services_.runtime->approval_state()->resolve_approval(approval_id, decision);
+    }
+
+    AgentConfigView config() override {
+        return backends::backend_catalogue(*services_.settings, *services_.secrets,
+                                           keychain_available_);
+    }
+
+    Task<Result<AgentConfigView, IpcError>> save_config(
+        core::InferenceSettings inference, std::optional<std::string> api_key) override {
+        if (api_key) {
+            const auto key = core::trim_white_space(*api_key);
+            const auto name = core::api_key_name(inference.kind);
+            if (!key.empty() && name) {
+                auto stored = services_.secrets->set(*name, key);
+                if (!stored)
+                    co_return fail(std::move(stored.error()));
+            }
+        }
+        auto saved = core::update_settings(*services_.settings, [&](core::Settings settings) {
+            settings.inference = inference;
+            return settings;
+        });
+        if (!saved)
+            co_return fail(std::move(saved.error()));
+        co_await runtime::reset_runtime(*services_.runtime);
+        co_return config();
+    }
+
+    Task<Result<AgentConfigView, IpcError>> clear_config() override {
+        const auto current = core::settings_snapshot(*services_.settings);
+        if (current.inference) {
+            if (auto name = core::api_key_name(current.inference->kind)) {
+                auto removed = services_.secrets->remove(*name);
+                if (!removed)
+                    co_return fail(std::move(removed.error()));
+            }
+        }
+        auto saved = core::update_settings(*services_.settings, [](core::Settings settings) {
+            settings.inference.reset();
+            return settings;
+        });
+        if (!saved)
+            co_return fail(std::move(saved.error()));
+        co_await runtime::reset_runtime(*services_.runtime);
+        co_return config();
+    }
+
+    Result<core::SafetyMode, IpcError> set_safety_mode(core::SafetyMode mode) override {
+        auto stored = core::update_settings(*services_.settings, [&](core::Settings settings) {
+            settings.safety_mode = mode;
+            return settings;
+        });
+        if (!stored)
+            return fail(std::move(stored.error()));
+        return stored->safety_mode;
+    }
+
+    Task<Result<DelegateInfo, IpcError>> delegate_info(std::optional<std::string>) override {
+        co_return fail(IpcError::agent(texts::kNoDelegate));
+    }
+
+  private:
+    runtime::ChatServices services_;
+    bool keychain_available_;
+};
+
+}  // namespace
+
+TurnSummary summary_for_page(const runtime::TurnSummary& summary) {
+    TurnSummary out;
+    out.steps = static_cast<std::uint32_t>(summary.steps);
+    out.tool_calls = static_cast<std::uint32_t>(summary.tool_calls);
+    out.stopped = summary.stopped;
+    out.stop = static_cast<StopKind>(summary.stop.kind);
+    if (out.stop == StopKind::Refused || out.stop == StopKind::Other)
+        out.stop_detail = summary.stop.detail.value_or("");
+    out.usage = {summary.usage.input_tokens, summary.usage.output_tokens,
+                 summary.usage.cached_input_tokens};
+    return out;
+}
+
+std::shared_ptr<AgentService> runtime_agent_service(runtime::ChatServices services,
+                                                    bool keychain_available) {
+    return std::make_shared<RuntimeAgent>(std::move(services), keychain_available);
+}
+
+}  // namespace vorlane::agent::service

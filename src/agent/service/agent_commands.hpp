@@ -1,0 +1,18 @@
+#pragma once
+
+#include <memory>
+
+#include "agent/agent_service.hpp"
+#include "agent/runtime/chat_turn.hpp"
+
+namespace vorlane::agent::service {
+
+// The assistant on its runtime, as the command layer reaches it. An API key passes through only
+// to the secret store: it is never logged, sent to the page or written to a file.
+std::shared_ptr<AgentService> runtime_agent_service(runtime::ChatServices services,
+                                                    bool keychain_available);
+
+// The command layer's summary of a turn: `detail` only for the kinds refused and other.
+TurnSummary summary_for_page(const runtime::TurnSummary& summary);
+
+}  // namespace vorlane::agent::service
