@@ -25,17 +25,15 @@ class AgentSendTest : public RuntimeTest {
             secrets,
             log,
             assistant,
-            [this](const core::InferenceSettings& inference, const std::optional<std::string>& key)
-                -> Result<std::shared_ptr<backends::ModelBackend>, backends::InferenceError> {
-                keys_seen.push_back(key.value_or("none"));
+            [this](const core::InferenceSettings& inference)
+                -> Result<std::shared_ptr<backends::ModelBackend>, backends::BuildBackendError> {
                 models_seen.push_back(inference.model);
                 return std::shared_ptr<backends::ModelBackend>(backend);
             },
             {}};
-        auto commands = std::make_shared<service::AgentCommands>(std::move(chat), false);
-        history_log = std::make_shared<core::HistoryLog>(dir / "history.jsonl");
-        shell.state->neighbours =
-            app::neighbour_commands(history_log, engine->audit_dir(), commands);
+        shell.state->agent = service::runtime_agent_service(std::move(chat), false);
+        shell.state->activity =
+            core::file_activity_service(engine->audit_dir(), dir / "history.jsonl");
     }
 
     std::vector<std::string> log_lines() {
@@ -90,9 +88,10 @@ TEST_F(AgentSendTest, EventsArriveInOrderWithTheReplyLastAndTheAuditShowsInTheAc
     EXPECT_EQ(events,
               (std::vector<std::string>{"sessionStarted", "assistantText", "toolCallStarted",
                                         "approvalRequested", "toolCallFinished", "assistantText"}));
-    EXPECT_EQ(messages.back(),
-              R"(resolve {"steps":2,"toolCalls":1,"stopped":false,"stop":{"kind":"endTurn"},)"
-              R"("usage":{"inputTokens":150,"outputTokens":null,"cachedInputTokens":null}})");
+    EXPECT_EQ(
+        messages.back(),
+        R"(resolve {"steps":2,"toolCalls":1,"stopped":false,"stop":{"kind":"endTurn","detail":null},)"
+        R"("usage":{"inputTokens":150,"outputTokens":null,"cachedInputTokens":null}})");
     EXPECT_NE(
         messages[3].find(
             R"("request":{"id":"approval-1","message":"Approve execute (delete)?\nSQL: DELETE FROM aws.ec2.volumes WHERE id = 'v'","tool":"execute","queryClass":"delete","sql":"DELETE FROM aws.ec2.volumes WHERE id = 'v'"})"),

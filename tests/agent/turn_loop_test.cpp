@@ -77,7 +77,7 @@ TEST_F(RuntimeTest, TheSessionIsReusedUntilTheModeChangesAndThePromptHoldsTheGui
     EXPECT_EQ(second.names(), std::vector<std::string>{"assistantText"});
     auto started = third.all<turnlog::SessionStarted>();
     ASSERT_EQ(started.size(), 1u);
-    EXPECT_EQ(started[0].mode, SafetyMode::ReadOnly);
+    EXPECT_EQ(started[0].mode, "read_only");
     EXPECT_EQ(started[0].tools, 3u);
     EXPECT_EQ(started[0].protocol_version, "2025-11-25");
     EXPECT_EQ(backend->systems[0], runtime::system_prompt("Read errors carefully."));
