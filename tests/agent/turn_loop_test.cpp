@@ -127,7 +127,7 @@ TEST_F(RuntimeTest, ApprovalsAreAcceptedDeclinedOrCancelledByStop) {
         });
         auto summary = turn(events, c.name, SafetyMode::Safe);
         ASSERT_TRUE(summary) << c.name;
-        EXPECT_TRUE(answered.load()) << c.name;
+        EXPECT_TRUE(eventually([&] { return answered.load(); })) << c.name;
         EXPECT_EQ(summary->stopped, c.stopped) << c.name;
         auto history = this->history();
         const auto& results = results_at(history, history.size() - 2).results;
