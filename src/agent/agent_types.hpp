@@ -93,10 +93,10 @@ using AgentEvent = std::variant<SessionStarted, DelegateStarted, AssistantText, 
 
 // How a chat turn ended.
 struct TurnSummary {
-    std::uint32_t steps = 0;
-    std::uint32_t tool_calls = 0;
-    bool stopped = false;       // the user stopped it
-    backends::StopReason stop;  // why the last step ended
+    std::uint64_t steps = 0;       // model replies received
+    std::uint64_t tool_calls = 0;  // tool calls started
+    bool stopped = false;          // the user stopped it
+    backends::StopReason stop;     // why the last step ended
     backends::TokenUsage usage;
 };
 

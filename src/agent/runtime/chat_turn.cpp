@@ -1,6 +1,7 @@
 #include "agent/runtime/chat_turn.hpp"
 
 #include "agent/agent_texts.hpp"
+#include "agent/backends/records_json.hpp"
 #include "agent/runtime/turn_loop.hpp"
 #include "core/white_space.hpp"
 
@@ -30,7 +31,7 @@ void log_turn(const core::AppLog& log, const turnlog::TurnLog& sink, const TurnR
     fields["steps"] = summary.steps;
     fields["toolCalls"] = summary.tool_calls;
     fields["stopped"] = summary.stopped;
-    fields["stop"] = nlohmann::json(stop_reason_json(summary.stop));
+    fields["stop"] = nlohmann::json(backends::stop_reason_json(summary.stop));
     fields["inputTokens"] = count_or_null(summary.usage.input_tokens);
     fields["outputTokens"] = count_or_null(summary.usage.output_tokens);
     fields["cachedInputTokens"] = count_or_null(summary.usage.cached_input_tokens);

@@ -23,7 +23,7 @@ class RuntimeAgent final : public AgentService {
         auto summary = co_await runtime::agent_send(services_, std::move(text), std::move(channel));
         if (!summary)
             co_return fail(std::move(summary.error()));
-        co_return summary_for_page(*summary);
+        co_return std::move(*summary);
     }
 
     bool stop() override { return services_.runtime->stop_turn(); }
@@ -99,19 +99,6 @@ class RuntimeAgent final : public AgentService {
 };
 
 }  // namespace
-
-TurnSummary summary_for_page(const runtime::TurnSummary& summary) {
-    TurnSummary out;
-    out.steps = static_cast<std::uint32_t>(summary.steps);
-    out.tool_calls = static_cast<std::uint32_t>(summary.tool_calls);
-    out.stopped = summary.stopped;
-    out.stop = static_cast<StopKind>(summary.stop.kind);
-    if (out.stop == StopKind::Refused || out.stop == StopKind::Other)
-        out.stop_detail = summary.stop.detail.value_or("");
-    out.usage = {summary.usage.input_tokens, summary.usage.output_tokens,
-                 summary.usage.cached_input_tokens};
-    return out;
-}
 
 std::shared_ptr<AgentService> runtime_agent_service(runtime::ChatServices services,
                                                     bool keychain_available) {

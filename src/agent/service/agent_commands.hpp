@@ -12,7 +12,4 @@ namespace vorlane::agent::service {
 std::shared_ptr<AgentService> runtime_agent_service(runtime::ChatServices services,
                                                     bool keychain_available);
 
-// The command layer's summary of a turn: `detail` only for the kinds refused and other.
-TurnSummary summary_for_page(const runtime::TurnSummary& summary);
-
 }  // namespace vorlane::agent::service
