@@ -1,5 +1,8 @@
 #include "shell/bridge_messages.hpp"
 
+#include "core/json_read.hpp"
+#include "shell/page_message_text.hpp"
+
 namespace vorlane::shell {
 namespace {
 
@@ -7,24 +10,37 @@ using nlohmann::json;
 
 constexpr std::string_view kChannelPrefix = "__CHANNEL__:";
 
-std::optional<std::int64_t> integer_id(const json& message) {
+std::string compact(const json& value) {
+    return value.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+// The message's id when it is a number or a string; anything else cannot be answered.
+std::optional<MessageId> message_id(const json& message) {
     auto it = message.find("id");
-    if (it == message.end() || !it->is_number_integer())
+    if (it == message.end() || !(it->is_number() || it->is_string()))
         return std::nullopt;
-    return it->get<std::int64_t>();
+    return compact(*it);
 }
 
 std::string quoted(std::string_view text) {
-    return json(std::string(text)).dump();
+    return compact(json(std::string(text)));
 }
 
 }  // namespace
 
 Result<PageMessage, BadPageMessage> parse_page_message(std::string_view text) {
-    json message = json::parse(text, nullptr, false);
-    if (message.is_discarded() || !message.is_object())
+    const std::string readable = readable_page_text(text);
+    // A key given twice keeps its last value, as the page's own JSON reader would.
+    static const core::DuplicateKeyRule last_wins = [](std::span<const std::string>,
+                                                       std::string_view) { return false; };
+    auto parsed = core::parse_json_strict(readable, last_wins);
+    if (!parsed)
+        return fail(BadPageMessage{find_message_id(readable),
+                                   "the message could not be read: " + parsed.error()});
+    json& message = *parsed;
+    if (!message.is_object())
         return fail(BadPageMessage{std::nullopt, "the message is not a JSON object"});
-    const auto id = integer_id(message);
+    auto id = message_id(message);
     auto kind = message.find("kind");
     if (kind == message.end() || !kind->is_string())
         return fail(BadPageMessage{id, "the message has no kind"});
@@ -32,17 +48,17 @@ Result<PageMessage, BadPageMessage> parse_page_message(std::string_view text) {
     if (name == "closeWindow")
         return PageMessage{CloseWindowMessage{}};
     if (!id)
-        return fail(BadPageMessage{std::nullopt, "the message has no integer id"});
+        return fail(BadPageMessage{std::nullopt, "the message has no id"});
     if (name == "appVersion")
-        return PageMessage{AppVersionMessage{*id}};
+        return PageMessage{AppVersionMessage{std::move(*id)}};
     if (name != "invoke")
         return fail(BadPageMessage{id, "unknown message kind " + name});
     auto command = message.find("command");
     if (command == message.end() || !command->is_string())
         return fail(BadPageMessage{id, "the call names no command"});
     auto args = message.find("args");
-    json payload = args == message.end() ? json::object() : *args;
-    return PageMessage{InvokeMessage{*id, command->get<std::string>(),
+    json payload = args == message.end() ? json::object() : std::move(*args);
+    return PageMessage{InvokeMessage{std::move(*id), std::move(command->get_ref<std::string&>()),
                                      channel_references_to_text(std::move(payload))}};
 }
 
@@ -61,13 +77,13 @@ json channel_references_to_text(json args) {
     return args;
 }
 
-std::string reply_ok_message(std::int64_t id, std::string_view value_json) {
-    return R"({"kind":"reply","id":)" + std::to_string(id) + R"(,"ok":true,"value":)" +
+std::string reply_ok_message(std::string_view id, std::string_view value_json) {
+    return R"({"kind":"reply","id":)" + std::string(id) + R"(,"ok":true,"value":)" +
            std::string(value_json) + "}";
 }
 
-std::string reply_error_message(std::int64_t id, std::string_view error_json) {
-    return R"({"kind":"reply","id":)" + std::to_string(id) + R"(,"ok":false,"error":)" +
+std::string reply_error_message(std::string_view id, std::string_view error_json) {
+    return R"({"kind":"reply","id":)" + std::string(id) + R"(,"ok":false,"error":)" +
            std::string(error_json) + "}";
 }
 

@@ -7,6 +7,7 @@
 #include "platform/desktop/main_loop.hpp"
 #include "shell/asset_server.hpp"
 #include "shell/bridge_messages.hpp"
+#include "shell/page_bridge.hpp"
 #include "shell/page_outbox.hpp"
 #include "shell/webview_folders.hpp"
 #include "shell/window_icon.hpp"
@@ -52,10 +53,6 @@ GdkPixbuf* load_window_icon() {
     return icon;
 }
 
-std::string json_string(std::string_view text) {
-    return nlohmann::json(std::string(text)).dump();
-}
-
 }  // namespace
 
 struct WebviewShell::Impl {
@@ -67,6 +64,7 @@ struct WebviewShell::Impl {
     WebKitWebView* view = nullptr;
     WebKitWebContext* web_context = nullptr;
     std::shared_ptr<PageOutbox> outbox;
+    std::unique_ptr<PageBridge> bridge;
     guint close_timer = 0;
 
     // Asks the page to close (its beforeunload handlers run), destroying the window when it
@@ -89,35 +87,7 @@ struct WebviewShell::Impl {
     }
 
     void deliver(std::vector<std::string> batch, std::function<void()> done);
-    void handle_page_text(std::string_view text);
     void serve(WebKitURISchemeRequest* request);
-};
-
-class OutboxReply final : public ipc::Reply {
-  public:
-    OutboxReply(std::shared_ptr<PageOutbox> outbox, std::int64_t id)
-        : outbox_(std::move(outbox)), id_(id) {}
-    void resolve(std::string json_text) override {
-        outbox_->push(reply_ok_message(id_, json_text));
-    }
-    void reject(std::string json_text) override {
-        outbox_->push(reply_error_message(id_, json_text));
-    }
-
-  private:
-    std::shared_ptr<PageOutbox> outbox_;
-    std::int64_t id_;
-};
-
-class OutboxChannels final : public ipc::ChannelSender {
-  public:
-    explicit OutboxChannels(std::shared_ptr<PageOutbox> outbox) : outbox_(std::move(outbox)) {}
-    void send(std::uint32_t id, std::string json_text) override {
-        outbox_->push(channel_message(id, json_text));
-    }
-
-  private:
-    std::shared_ptr<PageOutbox> outbox_;
 };
 
 namespace {
@@ -143,9 +113,12 @@ void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result
     // Only the application's own page may talk to the backend.
     if (!impl->showing_own_page() || !jsc_value_is_string(value))
         return;
-    char* text = jsc_value_to_string(value);
-    impl->handle_page_text(text);
-    g_free(text);
+    // As bytes, so a NUL inside the text cannot cut it short.
+    GBytes* bytes = jsc_value_to_string_as_bytes(value);
+    gsize size = 0;
+    const auto* text = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+    impl->bridge->receive(std::string_view(text == nullptr ? "" : text, size));
+    g_bytes_unref(bytes);
 }
 
 void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
@@ -252,39 +225,6 @@ void WebviewShell::Impl::deliver(std::vector<std::string> batch, std::function<v
         on_delivered, new DeliveryDone{std::move(done)});
 }
 
-void WebviewShell::Impl::handle_page_text(std::string_view text) {
-    auto parsed = parse_page_message(text);
-    if (!parsed) {
-        if (parsed.error().id)
-            outbox->push(
-                reply_error_message(*parsed.error().id, json_string(parsed.error().reason)));
-        return;
-    }
-    const std::string& label = context.config.window.label;
-    std::visit(
-        [&](auto& message) {
-            using T = std::decay_t<decltype(message)>;
-            if constexpr (std::is_same_v<T, InvokeMessage>) {
-                ipc::Invocation invocation{message.command, std::move(message.args),
-                                           std::make_shared<OutboxReply>(outbox, message.id),
-                                           std::make_shared<OutboxChannels>(outbox)};
-                if (!handler.invoke(std::move(invocation)))
-                    outbox->push(reply_error_message(
-                        message.id, json_string("Command " + message.command + " not found")));
-            } else if constexpr (std::is_same_v<T, AppVersionMessage>) {
-                if (context.permissions.allows(label, "appVersion"))
-                    outbox->push(reply_ok_message(message.id, json_string(context.config.version)));
-                else
-                    outbox->push(reply_error_message(
-                        message.id, json_string("Command appVersion not allowed by ACL")));
-            } else {
-                if (context.permissions.allows(label, "closeWindow"))
-                    request_close();
-            }
-        },
-        parsed.value());
-}
-
 void WebviewShell::Impl::serve(WebKitURISchemeRequest* request) {
     GUri* uri = g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_NONE, nullptr);
     const bool own_host = uri != nullptr && g_uri_get_host(uri) != nullptr &&
@@ -327,6 +267,9 @@ Result<std::unique_ptr<WebviewShell>, std::string> WebviewShell::create(AppConte
     auto folders = webview_folders(config.identifier, &platform::process_environment);
     if (!folders)
         return fail(folders.error());
+    // A folder that cannot be made here cannot be made by the view either: it then keeps no
+    // storage, which is no reason to refuse the window.
+    (void)prepare_webview_folders(*folders);
     WebKitWebsiteDataManager* data =
         webkit_website_data_manager_new("base-data-directory", folders->data.c_str(),
                                         "base-cache-directory", folders->cache.c_str(), nullptr);
@@ -379,6 +322,8 @@ Result<std::unique_ptr<WebviewShell>, std::string> WebviewShell::create(AppConte
         [raw](std::vector<std::string> batch, std::function<void()> done) {
             raw->deliver(std::move(batch), std::move(done));
         });
+    impl->bridge = std::make_unique<PageBridge>(impl->handler, impl->outbox, impl->context,
+                                                [raw] { raw->request_close(); });
     return std::unique_ptr<WebviewShell>(new WebviewShell(std::move(impl)));
 }
 

@@ -15,6 +15,7 @@ import { libraryWindowChecks } from "./library_window.mjs";
 import { closingWindowChecks, typeIntoVisibleEditor } from "./closing_window.mjs";
 import { editorWindowChecks, editorScenarioStatements } from "../../ui/e2e/window/editorWindow.mjs";
 import { workspaceScenarioStatements, workspaceWindowChecks } from "./workspace_window.mjs";
+import { hostileWindowChecks } from "./hostile_window.mjs";
 
 const build = resolve(process.argv[2] ?? "build");
 const workbench = join(build, "bin", "vorlane-workbench");
@@ -210,6 +211,7 @@ try {
   await libraryWindowChecks({ driver, check, expect, waitFor });
   await editorWindowChecks({ driver, check, expect, waitFor });
   await workspaceWindowChecks({ driver, check, expect, waitFor });
+  await hostileWindowChecks({ driver, check, expect, waitFor, env });
 
   await check("closing the window stops the engine and ends the program", async () => {
     await typeIntoVisibleEditor(driver, kClosingMarker);

@@ -1,6 +1,7 @@
 // The window shell's logic that needs no display: configuration, content policy, asset serving,
 // the page message format and the ordered outbox.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <functional>
 #include <map>
@@ -15,6 +16,7 @@
 #include "shell/page_outbox.hpp"
 #include "shell/webview_folders.hpp"
 #include "shell/window_icon.hpp"
+#include "temp_folder.hpp"
 
 namespace vorlane::shell {
 namespace {
@@ -50,6 +52,38 @@ TEST(WebviewFolders, TheViewsStorageFollowsTheXdgRulesOfTheRestOfTheProgram) {
     ASSERT_TRUE(folders) << folders.error();
     EXPECT_EQ(folders->data, "/home/ana/.local/share/io.example.app/webview");
     EXPECT_EQ(folders->cache, "/c/io.example.app/webview");
+}
+
+TEST(WebviewFolders, AreMadePrivateBeforeTheViewWritesInThem) {
+    vorlane::testing::TempFolder temp;
+    const WebviewFolders folders{temp / "data/io.example.app/webview",
+                                 temp / "cache/io.example.app/webview"};
+    auto mode = [](const std::filesystem::path& path) {
+        struct stat info {};
+        return ::lstat(path.c_str(), &info) == 0 ? info.st_mode & 0777 : 0u;
+    };
+    ASSERT_FALSE(prepare_webview_folders(folders));
+    for (const auto& folder : {folders.data, folders.cache, folders.data.parent_path()})
+        EXPECT_EQ(mode(folder), 0700u) << folder;
+
+    // A folder an earlier run left open to others is closed again, its files kept.
+    ::chmod(folders.data.c_str(), 0755);
+    vorlane::testing::write_file(folders.data / "kept", "x");
+    ASSERT_FALSE(prepare_webview_folders(folders));
+    EXPECT_EQ(mode(folders.data), 0700u);
+    EXPECT_EQ(vorlane::testing::read_file(folders.data / "kept"), "x");
+
+    // A link the user put there is theirs: followed, not changed.
+    std::filesystem::remove_all(folders.cache);
+    std::filesystem::create_directory(temp / "elsewhere");
+    ::chmod((temp / "elsewhere").c_str(), 0750);
+    std::filesystem::create_directory_symlink(temp / "elsewhere", folders.cache);
+    ASSERT_FALSE(prepare_webview_folders(folders));
+    EXPECT_EQ(mode(temp / "elsewhere"), 0750u);
+
+    // Where nothing can be made, the failure is told.
+    vorlane::testing::write_file(temp / "file", "");
+    EXPECT_TRUE(prepare_webview_folders({temp / "file/webview", temp / "file/cache"}));
 }
 
 TEST(WindowIcon, TheBuiltInIconIsASquarePng) {
@@ -149,30 +183,16 @@ TEST(BridgeMessages, ReadsTheThreeKindsOfPageMessage) {
         R"({"kind":"invoke","id":7,"command":"query_run","args":{"sql":"x","onEvent":{"__channel":3}}})");
     ASSERT_TRUE(invoke);
     const auto& call = std::get<InvokeMessage>(*invoke);
-    EXPECT_EQ(call.id, 7);
+    EXPECT_EQ(call.id, "7");
     EXPECT_EQ(call.command, "query_run");
     EXPECT_EQ(call.args["onEvent"], "__CHANNEL__:3");
     EXPECT_EQ(call.args["sql"], "x");
 
     auto version = parse_page_message(R"({"kind":"appVersion","id":2})");
     ASSERT_TRUE(version);
-    EXPECT_EQ(std::get<AppVersionMessage>(*version).id, 2);
+    EXPECT_EQ(std::get<AppVersionMessage>(*version).id, "2");
     EXPECT_TRUE(std::holds_alternative<CloseWindowMessage>(
         *parse_page_message(R"({"kind":"closeWindow"})")));
-}
-
-TEST(BridgeMessages, UnreadableMessagesKeepTheirIdWhenTheyHaveOne) {
-    struct Case {
-        const char* text;
-        std::optional<std::int64_t> id;
-    };
-    for (const auto& c :
-         {Case{"not json", std::nullopt}, Case{R"({"kind":"invoke"})", std::nullopt},
-          Case{R"({"kind":"invoke","id":4})", 4}, Case{R"({"kind":"shout","id":5})", 5}}) {
-        auto parsed = parse_page_message(c.text);
-        ASSERT_FALSE(parsed) << c.text;
-        EXPECT_EQ(parsed.error().id, c.id) << c.text;
-    }
 }
 
 TEST(BridgeMessages, OnlyWholeChannelReferencesAreRewritten) {
@@ -185,8 +205,8 @@ TEST(BridgeMessages, OnlyWholeChannelReferencesAreRewritten) {
 }
 
 TEST(BridgeMessages, NativeMessagesWrapTheirJsonUnchanged) {
-    EXPECT_EQ(reply_ok_message(3, "[1]"), R"({"kind":"reply","id":3,"ok":true,"value":[1]})");
-    EXPECT_EQ(reply_error_message(3, R"("no")"),
+    EXPECT_EQ(reply_ok_message("3", "[1]"), R"({"kind":"reply","id":3,"ok":true,"value":[1]})");
+    EXPECT_EQ(reply_error_message("3", R"("no")"),
               R"({"kind":"reply","id":3,"ok":false,"error":"no"})");
     EXPECT_EQ(channel_message(9, R"({"event":"rows"})"),
               R"({"kind":"channel","channel":9,"message":{"event":"rows"}})");
