@@ -38,7 +38,8 @@ Result<std::shared_ptr<AppState>, std::string> setup_app(const SetupInputs& inpu
     const auto settings_path = *config / "settings.json";
     auto loaded = core::load_settings(settings_path);
     auto settings = std::make_shared<core::SettingsStore>(settings_path, std::move(loaded.warning),
-                                                          std::move(loaded.settings));
+                                                          std::move(loaded.settings),
+                                                          std::move(loaded.keep_aside_as));
 
     const auto executable = executable_path();
     const auto home = home_folder();
@@ -59,6 +60,9 @@ Result<std::shared_ptr<AppState>, std::string> setup_app(const SetupInputs& inpu
     // There is no runtime folder beside the executable on Linux: the window uses the system's.
     core::log_event(*log, core::LogLevel::Info, "webview_runtime",
                     {{"source", "system"}, {"folder", nullptr}});
+    // The Settings dialog shows it too, but only to whoever opens it.
+    if (const auto& warning = settings->warning())
+        core::log_event(*log, core::LogLevel::Warn, "settings_unreadable", {{"warning", *warning}});
 
     async::spawn_detached(inputs.executor, connection::watch_engine_status(
                                                engine->subscribe(), inputs.publish_status, log));

@@ -87,12 +87,16 @@ Result<void, ReplaceFailure> replace_file(const std::filesystem::path& target,
     } else {
         guard.path = folder / temp_name;
         guard.remove = false;
-        fd.reset(::open(guard.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW,
-                        0600));
+        // Whatever stands under the temporary name is replaced, without being opened: a FIFO
+        // left there would block the open, a link would send the write elsewhere.
+        if (::unlink(guard.path.c_str()) != 0 && errno != ENOENT)
+            return failed(ReplaceStep::Write);
+        fd.reset(
+            ::open(guard.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
         if (!fd)
             return failed(ReplaceStep::Write);
     }
-    // fchmod also mends a named temporary file left by an earlier run with another mode.
+    // The mode chosen above, whatever the umask made of the creation mode.
     if (::fchmod(fd.get(), mode) != 0)
         return failed(ReplaceStep::Write);
     if (auto written = write_all(fd, bytes); !written)

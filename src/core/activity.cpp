@@ -53,8 +53,9 @@ std::size_t activity_limit(std::optional<std::uint64_t> requested) {
     return static_cast<std::size_t>(std::min<std::uint64_t>(*requested, kMaxActivityLimit));
 }
 
-std::vector<std::string> read_last_lines(const std::filesystem::path& path, std::size_t count) {
-    const auto text = read_file_bytes(path);
+std::vector<std::string> read_last_lines(const std::filesystem::path& path, std::size_t count,
+                                         std::uintmax_t max_bytes) {
+    const auto text = read_file_tail(path, max_bytes);
     if (!text || to_valid_utf8(*text) != *text)
         return {};
     std::vector<std::string> lines;
@@ -124,7 +125,8 @@ ActivityList collect_activity(const std::optional<std::filesystem::path>& audit_
         const auto files = list_audit_files(*audit_folder);
         for (auto it = files.rbegin(); it != files.rend() && list.agent_entries.size() < limit;
              ++it) {
-            const auto lines = read_last_lines(*it, limit - list.agent_entries.size());
+            const auto lines =
+                read_last_lines(*it, limit - list.agent_entries.size(), kAuditTailBytes);
             auto entries = parse_audit_lines(lines);
             list.agent_entries.insert(list.agent_entries.begin(),
                                       std::make_move_iterator(entries.begin()),
@@ -132,7 +134,8 @@ ActivityList collect_activity(const std::optional<std::filesystem::path>& audit_
         }
     }
     if (history_path)
-        list.operator_entries = parse_history_lines(read_last_lines(*history_path, limit));
+        list.operator_entries =
+            parse_history_lines(read_last_lines(*history_path, limit, kHistoryTailBytes));
     return list;
 }
 

@@ -41,9 +41,16 @@ inline constexpr std::size_t kMaxActivityLimit = 2000;
 // The number of entries per list: absent gives 200, 0 gives 1, more than 2000 gives 2000.
 std::size_t activity_limit(std::optional<std::uint64_t> requested);
 
+// How much of the end of each file the lists read: the history up to the size at which it is
+// moved aside, an audit file up to a bound that no record comes near.
+inline constexpr std::uintmax_t kHistoryTailBytes = HistoryLog::kMoveAsideBytes;
+inline constexpr std::uintmax_t kAuditTailBytes = 16 * 1024 * 1024;
+
 // The last `count` lines of the file that are not blank, in file order, unchanged (a carriage
-// return before a line feed removed). A file that cannot be read or is not valid UTF-8 gives none.
-std::vector<std::string> read_last_lines(const std::filesystem::path& path, std::size_t count);
+// return before a line feed removed), read from the last `max_bytes` of the file. A file that
+// cannot be read (not a regular file among the reasons) or is not valid UTF-8 there gives none.
+std::vector<std::string> read_last_lines(const std::filesystem::path& path, std::size_t count,
+                                         std::uintmax_t max_bytes);
 
 // The entries of `folder` whose name has the extension "log" exactly, in ascending path order.
 // A folder that cannot be listed gives none.

@@ -103,22 +103,16 @@ asio::awaitable<Result<std::string, std::string>> check_engine_version(
     }
     auto& child = *started;
 
-    // Only the first non-blank line matters; lines are capped, the rest is drained.
-    std::string first_lines;
-    bool have_first = false;
+    // Only the first kVersionOutputBytes are looked at; the rest is drained unread, so a program
+    // that prints without end neither fills memory nor dies of a closed pipe.
+    std::string kept;
     int read_error = 0;
-    LineSplitter keep([&](std::string line) {
-        if (have_first || split_words(line).empty())
-            return;
-        have_first = true;
-        first_lines = std::move(line);
-    });
     auto collect = [&]() -> asio::awaitable<void> {
         auto read_output = [&]() -> asio::awaitable<void> {
             // Named first: g++ 12 may destroy a temporary inside a co_await twice.
             auto output = child.take_output();
             std::function<void(std::string_view)> feed = [&](std::string_view bytes) {
-                keep.feed(bytes);
+                kept.append(bytes.substr(0, kVersionOutputBytes - kept.size()));
             };
             const int error = co_await read_to_end(std::move(output), std::move(feed));
             if (error != 0 && read_error == 0)
@@ -145,8 +139,7 @@ asio::awaitable<Result<std::string, std::string>> check_engine_version(
     if (read_error != 0) {
         co_return fail(fmt::format("Could not run {}: {}", shown, base::errno_text(read_error)));
     }
-    keep.finish();
-    if (auto version = parse_version_output(first_lines))
+    if (auto version = parse_version_output(kept))
         co_return *version;
     co_return fail(fmt::format(
         "{} does not look like vorlane. Its --version output was not recognised.", shown));

@@ -5,6 +5,7 @@
 #include <boost/asio/awaitable.hpp>
 
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -16,6 +17,9 @@ namespace vorlane::engine {
 // and a second word that, after any leading 'v', starts with a digit. Nothing when the output is
 // not recognised.
 std::optional<std::string> parse_version_output(std::string_view output);
+
+// How much of the "--version" output is read.
+inline constexpr std::size_t kVersionOutputBytes = 64 * 1024;
 
 // Runs `program --version` (outside any job; killed when the limit passes) and returns the version,
 // or the failure text for the user.

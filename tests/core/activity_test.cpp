@@ -42,11 +42,13 @@ TEST(ReadLastLines, SplitsDropsBlanksAndKeepsTheNewest) {
     TempFolder temp;
     const auto path = temp / "f";
     write_file(path, "a\r\n \t\n\nb \r\n\xE3\x80\x80\nc\rx\nlast");
-    EXPECT_EQ(read_last_lines(path, 10), (std::vector<std::string>{"a", "b ", "c\rx", "last"}));
-    EXPECT_EQ(read_last_lines(path, 2), (std::vector<std::string>{"c\rx", "last"}));
+    EXPECT_EQ(read_last_lines(path, 10, kAuditTailBytes),
+              (std::vector<std::string>{"a", "b ", "c\rx", "last"}));
+    EXPECT_EQ(read_last_lines(path, 2, kAuditTailBytes),
+              (std::vector<std::string>{"c\rx", "last"}));
     write_file(path, "ok\n\xFF\n");
-    EXPECT_TRUE(read_last_lines(path, 10).empty());
-    EXPECT_TRUE(read_last_lines(temp / "missing", 10).empty());
+    EXPECT_TRUE(read_last_lines(path, 10, kAuditTailBytes).empty());
+    EXPECT_TRUE(read_last_lines(temp / "missing", 10, kAuditTailBytes).empty());
 }
 
 TEST(ParseAuditLines, FillsDefaultsAndDropsUnusableLines) {

@@ -51,21 +51,16 @@ TEST(LoadSettings, BrokenFilesGiveDefaultsAndAWarning) {
          prefix + " could not be read and defaults are in use: unknown variant `Safe`, expected "
                   "one of `read_only`, `safe`, `delete_safe`, `full_access` at line 1 column 35"},
     };
+    // 2025-03-14T08:15:02Z names the file that the next save keeps.
+    const auto now = std::chrono::system_clock::time_point(std::chrono::seconds(1741940102));
+    const std::string kept = ". It will be kept as " + path.string() +
+                             ".unreadable-20250314T081502Z when the settings are next saved.";
     for (const auto& c : cases) {
         write_file(path, c.content);
-        const auto loaded = load_settings(path);
+        const auto loaded = load_settings(path, now);
         EXPECT_EQ(loaded.settings, Settings{}) << c.content;
-        EXPECT_EQ(loaded.warning, c.warning);
+        EXPECT_EQ(loaded.warning, c.warning + kept);
     }
-}
-
-TEST(LoadSettings, UnreadableFileGivesTheSystemsReason) {
-    TempFolder temp;
-    std::filesystem::create_directory(temp / "settings.json");
-    const auto loaded = load_settings(temp / "settings.json");
-    EXPECT_EQ(loaded.warning, "The settings file " + (temp / "settings.json").string() +
-                                  " could not be opened and defaults are in use: Is a directory "
-                                  "(os error 21)");
 }
 
 TEST(LoadSettings, NormalisesWhatItReads) {

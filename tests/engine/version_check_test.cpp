@@ -79,6 +79,15 @@ TEST_F(VersionCheckTest, AProgramThatKeepsRunningIsKilledAtTheLimit) {
     EXPECT_TRUE(testing::eventually([&] { return !testing::process_alive(pid); }));
 }
 
+TEST_F(VersionCheckTest, OnlyTheFirst64KiBOfTheOutputAreRead) {
+    // A version line of 5 MB: the rest is drained, so the program ends, and the version holds no
+    // more than was read ("vorlane " takes 8 of the 64 KiB).
+    auto result = check("printf 'vorlane 1'; head -c 5000000 /dev/zero | tr '\\0' '2'; echo\n");
+    ASSERT_TRUE(result) << result.error().substr(0, 200);
+    EXPECT_EQ(result->size(), kVersionOutputBytes - 8);
+    EXPECT_TRUE(result->starts_with("122"));
+}
+
 TEST_F(VersionCheckTest, AProgramThatCannotStart) {
     auto result = testing::run_on(runtime.executor(), check_engine_version(dir / "missing", 10s));
     ASSERT_FALSE(result);
