@@ -1,11 +1,30 @@
 // engine_status, engine_restart, settings_get, settings_save.
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string_view>
 
 #include "core/json_write.hpp"
 #include "ipc/commands.hpp"
 #include "ipc/wire/engine_json.hpp"
 
 namespace vorlane::ipc {
+namespace {
+
+// The first of the three paths that holds a NUL, by its key: the engine would be started from, or
+// given, the path cut at it while the status showed the whole text.
+std::optional<std::string_view> field_with_nul(const EnginePaths& paths) {
+    for (auto [key, value] :
+         {std::pair{"enginePath", &paths.engine_path}, std::pair{"envFile", &paths.env_file},
+          std::pair{"approot", &paths.approot}}) {
+        if (*value && value->value().find('\0') != std::string::npos)
+            return key;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
 
 Task<CommandOutcome> engine_status(CommandCall& call) {
     co_return core::to_compact_json(wire::engine_status_json(call.state->engine->status()));
@@ -30,6 +49,11 @@ Task<CommandOutcome> settings_save(CommandCall& call) {
     auto paths = settings.read_engine_paths(**argument);
     if (!paths)
         co_return fail(call.args.invalid("settings", paths.error()));
+    if (const auto field = field_with_nul(*paths))
+        co_return fail(call.args.invalid(
+            "settings", fmt::format("invalid value: `{}` holds a NUL character, which no path can "
+                                    "hold",
+                                    *field)));
 
     auto saved = settings.save_engine_paths(*paths);
     if (!saved)

@@ -83,5 +83,18 @@ TEST(SettingsSave, AnUnreadableArgumentIsRejectedBeforeAnySave) {
     EXPECT_EQ(shell.settings->saves, 0);
 }
 
+TEST(SettingsSave, APathHoldingANulIsRejectedByName) {
+    for (const std::string key : {"enginePath", "envFile", "approot"}) {
+        FakeShell shell;
+        nlohmann::json settings = {{"enginePath", "/opt/v"}, {"approot", "/data"}};
+        settings[key] = std::string("/opt/vorlane\0/other", 19);
+        EXPECT_EQ(shell.reply("settings_save", {{"settings", settings}}),
+                  "reject \"invalid args `settings` for command `settings_save`: invalid value: `" +
+                      key + "` holds a NUL character, which no path can hold\"");
+        EXPECT_EQ(shell.settings->saves, 0) << key;
+        EXPECT_EQ(shell.engine->restarts, 0) << key;
+    }
+}
+
 }  // namespace
 }  // namespace vorlane::ipc
