@@ -8,6 +8,7 @@
 #include "core/json_write.hpp"
 #include "ipc/commands.hpp"
 #include "ipc/wire/engine_json.hpp"
+#include "ipc/wire/plain_json.hpp"
 
 namespace vorlane::ipc {
 namespace {
@@ -62,7 +63,7 @@ Task<CommandOutcome> settings_save(CommandCall& call) {
     // page through the status event.
     if (saved->paths != saved->before)
         (void)co_await call.state->engine->restart();
-    co_return core::to_compact_json(core::settings_json(saved->stored));
+    co_return core::to_compact_json(wire::stored_settings_json(saved->stored));
 }
 
 }  // namespace vorlane::ipc

@@ -1,6 +1,5 @@
 // save_text_file, open_link, reveal_log, clipboard_write_text.
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include <cerrno>
 #include <filesystem>
@@ -9,17 +8,15 @@
 #include "async/oneshot.hpp"
 #include "base/errno_text.hpp"
 #include "base/replace_file.hpp"
+#include "core/json_write.hpp"
 #include "ipc/commands.hpp"
 #include "ipc/proposed_file_name.hpp"
+#include "ipc/wire/plain_json.hpp"
 
 namespace vorlane::ipc {
 namespace {
 
 using platform::SaveAnswer;
-
-std::string json_text(const std::string& text) {
-    return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
 
 platform::SaveFilter filter_for(const std::string& kind) {
     if (kind == "csv")
@@ -53,7 +50,7 @@ Task<CommandOutcome> save_text_file(CommandCall& call) {
     if (!answer)
         co_return command_failure(IpcError::internal("The save dialog closed unexpectedly."));
     if (std::holds_alternative<platform::SaveCancelled>(*answer))
-        co_return std::string("null");
+        co_return core::to_compact_json(wire::saved_path_json(std::nullopt));
     if (const auto* not_path = std::get_if<platform::SaveNotAPath>(&*answer))
         co_return command_failure(IpcError::internal(
             fmt::format("That location cannot be written to: {}", not_path->reason)));
@@ -78,7 +75,7 @@ Task<CommandOutcome> save_text_file(CommandCall& call) {
     if (!written)
         co_return command_failure(IpcError::internal(fmt::format(
             "Could not save {}: {}", job->path, base::errno_text(written.error().error))));
-    co_return json_text(job->path);
+    co_return core::to_compact_json(wire::saved_path_json(job->path));
 }
 
 CommandOutcome open_link(CommandCall& call) {
@@ -93,7 +90,7 @@ CommandOutcome open_link(CommandCall& call) {
     if (!opened)
         return command_failure(IpcError::internal(
             fmt::format("Could not open {}: {}", address->second, opened.error())));
-    return std::string("null");
+    return core::to_compact_json(wire::done_json());
 }
 
 CommandOutcome reveal_log(CommandCall& call) {
@@ -115,7 +112,7 @@ CommandOutcome reveal_log(CommandCall& call) {
     if (!revealed)
         return command_failure(
             IpcError::internal(fmt::format("Could not show {}: {}", shown, revealed.error())));
-    return json_text(shown);
+    return core::to_compact_json(wire::path_json(shown));
 }
 
 CommandOutcome clipboard_write_text(CommandCall& call) {
@@ -126,7 +123,7 @@ CommandOutcome clipboard_write_text(CommandCall& call) {
     if (!written)
         return command_failure(IpcError::internal(
             fmt::format("Could not copy to the clipboard: {}", written.error())));
-    return std::string("null");
+    return core::to_compact_json(wire::done_json());
 }
 
 }  // namespace vorlane::ipc

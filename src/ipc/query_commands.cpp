@@ -1,6 +1,8 @@
 // query_run and query_abandon.
+#include "core/json_write.hpp"
 #include "ipc/commands.hpp"
 #include "ipc/query_run_sink.hpp"
+#include "ipc/wire/plain_json.hpp"
 #include "ipc/wire/query_events_json.hpp"
 
 namespace vorlane::ipc {
@@ -33,7 +35,7 @@ Task<CommandOutcome> query_abandon(CommandCall& call) {
     auto run_id = call.args.text("runId");
     if (!run_id)
         co_return fail(run_id.error());
-    co_return std::string(call.state->engine->abandon(*run_id) ? "true" : "false");
+    co_return core::to_compact_json(wire::flag_json(call.state->engine->abandon(*run_id)));
 }
 
 }  // namespace vorlane::ipc

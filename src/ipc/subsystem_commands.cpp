@@ -8,6 +8,7 @@
 #include "ipc/wire/activity_json.hpp"
 #include "ipc/wire/agent_json.hpp"
 #include "ipc/wire/catalogue_json.hpp"
+#include "ipc/wire/plain_json.hpp"
 
 namespace vorlane::ipc {
 namespace {
@@ -17,10 +18,6 @@ CommandOutcome outcome_of(Result<T, IpcError> result, Encode encode) {
     if (!result)
         return command_failure(result.error());
     return core::to_compact_json(encode(*result));
-}
-
-std::string flag(bool value) {
-    return value ? "true" : "false";
 }
 
 agent::ApprovalDecision decision_of(const std::string& text) {
@@ -80,12 +77,12 @@ Task<CommandOutcome> agent_send(CommandCall& call) {
 }
 
 Task<CommandOutcome> agent_stop(CommandCall& call) {
-    co_return flag(call.state->agent->stop());
+    co_return core::to_compact_json(wire::flag_json(call.state->agent->stop()));
 }
 
 Task<CommandOutcome> agent_reset(CommandCall& call) {
     co_await call.state->agent->reset();
-    co_return std::string("null");
+    co_return core::to_compact_json(wire::done_json());
 }
 
 Task<CommandOutcome> agent_approve(CommandCall& call) {
@@ -95,7 +92,8 @@ Task<CommandOutcome> agent_approve(CommandCall& call) {
     auto decision = call.args.variant("decision", {"accept", "decline", "cancel"});
     if (!decision)
         co_return fail(decision.error());
-    co_return flag(call.state->agent->approve(*approval_id, decision_of(*decision)));
+    co_return core::to_compact_json(
+        wire::flag_json(call.state->agent->approve(*approval_id, decision_of(*decision))));
 }
 
 Task<CommandOutcome> agent_config_get(CommandCall& call) {
@@ -130,9 +128,7 @@ Task<CommandOutcome> agent_set_safety_mode(CommandCall& call) {
     auto read = core::read_safety_mode(nlohmann::json(*mode));
     if (!read)
         co_return command_failure(IpcError::settings(read.error().message));
-    co_return outcome_of(call.state->agent->set_safety_mode(*read), [](core::SafetyMode stored) {
-        return nlohmann::ordered_json(std::string(core::safety_mode_text(stored)));
-    });
+    co_return outcome_of(call.state->agent->set_safety_mode(*read), wire::safety_mode_json);
 }
 
 Task<CommandOutcome> agent_delegate_info(CommandCall& call) {

@@ -21,6 +21,8 @@
 #include "ipc/wire/catalogue_json.hpp"
 #include "ipc/wire/engine_json.hpp"
 #include "ipc/wire/event_names.hpp"
+#include "ipc/wire/explorer_json.hpp"
+#include "ipc/wire/plain_json.hpp"
 #include "ipc/wire/query_events_json.hpp"
 #include "temp_folder.hpp"
 
@@ -114,13 +116,61 @@ ordered agent_events_sample() {
     return out;
 }
 
-// Every sample, by fixture file name.
-std::map<std::string, ordered> samples() {
+ordered explorer_samples(std::string_view command) {
+    if (command == "explorer_providers" || command == "explorer_registry")
+        return wire::explorer_json(std::vector<ProviderVersion>{{"aws", "1.0.0"}});
+    if (command == "explorer_services")
+        return wire::explorer_json(
+            std::vector<ServiceInfo>{{"ec2", "aws.ec2", "Amazon EC2", "Compute"}});
+    if (command == "explorer_resources")
+        return wire::explorer_json(
+            std::vector<ResourceInfo>{{"instances", "aws.ec2.instances", "Instances"}});
+    if (command == "explorer_methods")
+        return wire::explorer_json(std::vector<MethodInfo>{
+            {"describe_instances", "SELECT", {"region"}, "Lists instances"}});
+    if (command == "explorer_fields")
+        return wire::explorer_json(
+            std::vector<FieldInfo>{{"instance_id", "string", "The instance's id"}});
+    return wire::explorer_json(std::vector<MethodFieldInfo>{
+        {"region", "string", "input_required", "scalar", "The region"}});
+}
+
+agent::AgentConfigView agent_config_sample() {
     agent::AgentConfigView config;
     config.inference = inference_sample();
     config.has_key = true;
     config.backends = {agent::backends::kBackendDefaults.begin(),
                        agent::backends::kBackendDefaults.end()};
+    return config;
+}
+
+library::LibraryEntry library_entry_sample() {
+    return {"aws-ec2-instances",
+            "EC2 instances",
+            "Lists instances",
+            {"aws"},
+            {"ec2"},
+            {"inventory"},
+            {"ec2"},
+            {"list instances"},
+            false,
+            "SELECT",
+            "stable",
+            {"region"}};
+}
+
+ordered activity_sample() {
+    core::ActivityList activity;
+    activity.operator_entries.push_back({1700000000000, "SELECT 1", "ok", 1, 5, std::nullopt});
+    activity.agent_entries.push_back(
+        {"2025-01-01T00:00:00Z", "query", "safe", "allow", "select", "SELECT 1", 5, std::nullopt});
+    return wire::activity_list_json(activity);
+}
+
+// The reply of every command of the table, by command name.
+std::map<std::string, ordered> reply_samples() {
+    core::Settings stored;
+    stored.engine_path = "/opt/vorlane/bin/vorlane";
     agent::TurnSummary summary{3,
                                2,
                                false,
@@ -128,40 +178,73 @@ std::map<std::string, ordered> samples() {
                                {std::uint64_t{100}, std::uint64_t{20}, std::nullopt}};
     agent::DelegateInfo delegate{
         "1.0.0", std::string("gpt-5"), {{"gpt-5", "GPT-5", "A model", std::string("1x")}}};
-    library::LibraryEntry entry{"aws-ec2-instances",
-                                "EC2 instances",
-                                "Lists instances",
-                                {"aws"},
-                                {"ec2"},
-                                {"inventory"},
-                                {"ec2"},
-                                {"list instances"},
-                                false,
-                                "SELECT",
-                                "stable",
-                                {"region"}};
-    core::ActivityList activity;
-    activity.operator_entries.push_back({1700000000000, "SELECT 1", "ok", 1, 5, std::nullopt});
-    activity.agent_entries.push_back(
-        {"2025-01-01T00:00:00Z", "query", "safe", "allow", "select", "SELECT 1", 5, std::nullopt});
-    return {
-        {"commands", command_table_sample()},
-        {"broadcasts", ordered{{"engineStatus", wire::kEngineStatusEvent}}},
+    std::map<std::string, ordered> replies = {
         {"engine_status", engine_status_sample()},
+        {"engine_restart", engine_status_sample()},
         {"settings_get", settings_view_sample()},
+        {"settings_save", wire::stored_settings_json(stored)},
         {"query_run", parsed(run_summary_json({2, 1, true, false, 40}))},
-        {"query_run.events", query_events_sample()},
+        {"query_abandon", wire::flag_json(true)},
         {"provider_icons",
          wire::provider_icons_json({{"aws", {"data:image/svg+xml;base64,PHN2Zy8+", true, "AWS"}}})},
-        {"library_index", wire::library_index_json({{entry}, "build-7", false})},
+        {"agent_send", wire::turn_summary_json(summary)},
+        {"agent_stop", wire::flag_json(true)},
+        {"agent_reset", wire::done_json()},
+        {"agent_approve", wire::flag_json(false)},
+        {"agent_config_get", wire::agent_config_json(agent_config_sample())},
+        {"agent_config_save", wire::agent_config_json(agent_config_sample())},
+        {"agent_config_clear", wire::agent_config_json(agent::AgentConfigView{})},
+        {"agent_set_safety_mode", wire::safety_mode_json(core::SafetyMode::DeleteSafe)},
+        {"agent_delegate_info", wire::delegate_info_json(delegate)},
+        {"activity_list", activity_sample()},
+        {"library_index", wire::library_index_json({{library_entry_sample()}, "build-7", false})},
         {"library_document",
          wire::library_document_json({"aws-ec2-instances", "# EC2", std::string("SELECT 1")})},
-        {"activity_list", wire::activity_list_json(activity)},
-        {"agent_config_get", wire::agent_config_json(config)},
-        {"agent_send", wire::turn_summary_json(summary)},
-        {"agent_send.events", agent_events_sample()},
-        {"agent_delegate_info", wire::delegate_info_json(delegate)},
+        {"save_text_file", wire::saved_path_json("/home/ana/result.csv")},
+        {"open_link", wire::done_json()},
+        {"reveal_log", wire::path_json("/home/ana/.local/share/io.vorlane.workbench/logs/1.log")},
+        {"clipboard_write_text", wire::done_json()},
     };
+    for (const char* command :
+         {"explorer_providers", "explorer_registry", "explorer_services", "explorer_resources",
+          "explorer_methods", "explorer_fields", "explorer_method_fields"})
+        replies[command] = explorer_samples(command);
+    return replies;
+}
+
+// A rejection of each kind the page may receive: every command failure, and the shell's own text.
+ordered rejections_sample() {
+    const IpcError errors[] = {
+        IpcError::engine_not_found("No vorlane binary was found."),
+        IpcError::engine_start("The engine exited while starting (exit code 1)."),
+        IpcError::engine_not_running(),
+        IpcError::query("relation \"t\" does not exist"),
+        IpcError::busy(),
+        IpcError::invalid_identifier("The name is empty."),
+        IpcError::settings("The settings could not be saved."),
+        IpcError::agent("The assistant is not available."),
+        IpcError::secrets("The keychain is locked."),
+        IpcError::internal("The save dialog closed unexpectedly."),
+    };
+    ordered out = ordered::array();
+    for (const auto& error : errors)
+        out.push_back(parsed(rejection_from(error).json_text));
+    out.push_back(parsed(shell_rejection("invalid args `id` for command `library_document`: "
+                                         "command library_document missing required key id")
+                             .json_text));
+    return out;
+}
+
+// Every sample, by fixture file name: each command's reply under its name, the messages of the
+// commands that report over a channel under "<command>.events", and the lists.
+std::map<std::string, ordered> samples() {
+    auto all = reply_samples();
+    all["query_run.events"] = query_events_sample();
+    all["agent_send.events"] = agent_events_sample();
+    all["commands"] = command_table_sample();
+    all["broadcasts"] = ordered{{"engineStatus", wire::kEngineStatusEvent}};
+    all["rejections"] = rejections_sample();
+    return all;
 }
 
 TEST(WireContract, FixturesMatchWhatTheEncodersWrite) {
@@ -181,8 +264,16 @@ TEST(WireContract, FixturesMatchWhatTheEncodersWrite) {
     // No fixture is left that no encoder writes any more.
     const auto current = samples();
     for (const auto& file : fs::directory_iterator(kContractFolder))
-        if (file.path().extension() == ".json")
+        if (file.path().extension() == ".json") {
             EXPECT_TRUE(current.contains(file.path().stem().string())) << file.path();
+        }
+}
+
+TEST(WireContract, EveryCommandOfTheTableHasASampleReply) {
+    const auto replies = reply_samples();
+    for (const auto& entry : command_table())
+        EXPECT_TRUE(replies.contains(std::string(entry.name))) << entry.name;
+    EXPECT_EQ(replies.size(), command_table().size());
 }
 
 }  // namespace

@@ -61,7 +61,8 @@ export interface BackendClient {
     document(id: string): Promise<LibraryDocument>;
   };
   openLink(link: LinkTarget): Promise<null>;
-  revealLog(): Promise<null>;
+  /** The log file's path. */
+  revealLog(): Promise<string>;
   appVersion(): Promise<string>;
   activity(limit: number): Promise<ActivityList>;
   explorer: {

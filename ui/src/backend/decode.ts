@@ -10,21 +10,28 @@ import type {
   BackendInfo,
   DelegateInfo,
   EngineStatus,
+  FieldInfo,
   HistoryEntry,
   InferenceSettings,
   LibraryDocument,
   LibraryEntry,
   LibraryIndex,
+  MethodFieldInfo,
+  MethodInfo,
   Notice,
   ProviderIcon,
+  ProviderVersion,
   QueryEvent,
+  ResourceInfo,
   ResultTable,
   RunSummary,
+  ServiceInfo,
   Settings,
   SettingsView,
   StatementError,
   TurnSummary,
 } from "./types";
+import type { UiError } from "./uiError";
 
 export class DecodeError extends Error {}
 
@@ -39,6 +46,8 @@ export const num: Decoder<number> = (v, p) =>
   typeof v === "number" && Number.isFinite(v) ? v : fail(p, "not a number");
 export const bool: Decoder<boolean> = (v, p) => (typeof v === "boolean" ? v : fail(p, "not a boolean"));
 export const anyValue: Decoder<unknown> = (v) => v;
+/** The null of a reply that tells nothing. */
+export const nothing: Decoder<null> = (v, p) => (v === null ? null : fail(p, "not null"));
 
 export function nullable<T>(d: Decoder<T>): Decoder<T | null> {
   return (v, p) => (v === null ? null : d(v, p));
@@ -105,7 +114,7 @@ export function channelEvent<U extends { event: string; data: unknown }>(kinds: 
 // ---- The shapes ----
 
 const cell = nullable(str);
-const safetyMode = oneOf("read_only", "safe", "delete_safe", "full_access");
+export const safetyMode = oneOf("read_only", "safe", "delete_safe", "full_access");
 const backendKind = oneOf("gemini", "anthropic", "openai_compatible", "github_copilot");
 
 export const engineStatus = record<EngineStatus>({
@@ -129,16 +138,15 @@ const inferenceSettings = record<InferenceSettings>({
   subagents: bool,
 });
 
-export const settingsView = record<SettingsView>({
-  settings: record<Settings>({
-    enginePath: nullable(str),
-    envFile: nullable(str),
-    approot: nullable(str),
-    safetyMode,
-    inference: nullable(inferenceSettings),
-  }),
-  warning: nullable(str),
+export const settings = record<Settings>({
+  enginePath: nullable(str),
+  envFile: nullable(str),
+  approot: nullable(str),
+  safetyMode,
+  inference: nullable(inferenceSettings),
 });
+
+export const settingsView = record<SettingsView>({ settings, warning: nullable(str) });
 
 export const runSummary = record<RunSummary>({
   statements: num,
@@ -172,6 +180,22 @@ export const queryEvent = channelEvent<QueryEvent>({
 
 export const providerIcons = dictionary(
   record<ProviderIcon>({ dataUrl: str, invertOnDark: bool, displayName: str }),
+);
+
+export const providerVersions = array(record<ProviderVersion>({ name: str, version: str }));
+
+export const serviceInfos = array(record<ServiceInfo>({ name: str, id: str, title: str, description: str }));
+
+export const resourceInfos = array(record<ResourceInfo>({ name: str, id: str, description: str }));
+
+export const methodInfos = array(
+  record<MethodInfo>({ name: str, sqlVerb: str, requiredParams: array(str), description: str }),
+);
+
+export const fieldInfos = array(record<FieldInfo>({ name: str, type: str, description: str }));
+
+export const methodFieldInfos = array(
+  record<MethodFieldInfo>({ name: str, type: str, paramType: str, shape: str, description: str }),
 );
 
 export const libraryIndex = record<LibraryIndex>({
@@ -297,3 +321,8 @@ export const delegateInfo = record<DelegateInfo>({
   currentModel: nullable(str),
   models: array(record({ id: str, name: str, description: str, usage: nullable(str) })),
 });
+
+const commandFailure = record<UiError>({ kind: str, message: str });
+
+/** What a failed call delivers: a command's `{kind, message}`, or the shell's own text. */
+export const rejection: Decoder<UiError | string> = (v, p) => (typeof v === "string" ? v : commandFailure(v, p));

@@ -183,7 +183,7 @@ export class FakeBackend implements ShellBridge {
     this.reply("library_index", { entries: [], buildId: "", fromCache: false });
     this.handle("library_document", (args) => ({ id: args.id, markdown: "", statement: null }));
     this.reply("open_link", null);
-    this.reply("reveal_log", null);
+    this.reply("reveal_log", "/tmp/io.vorlane.workbench/logs/run.log");
     this.reply("clipboard_write_text", null);
     this.reply("activity_list", { operator: [], agent: [] });
     for (const command of [

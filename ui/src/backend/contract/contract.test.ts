@@ -6,24 +6,61 @@
 import { describe, expect, it } from "vitest";
 
 import type { ShellBridge } from "../bridge";
-import { createBackendClient, ENGINE_STATUS_EVENT } from "../client";
+import { createBackendClient, ENGINE_STATUS_EVENT, type BackendClient } from "../client";
 import * as decode from "../decode";
 
 const fixtures = import.meta.glob<unknown>("./*.json", { eager: true, import: "default" });
 
+type Reply<F> = F extends (...args: never[]) => Promise<infer R> ? R : never;
+type Agent = BackendClient["agent"];
+type Explorer = BackendClient["explorer"];
+type Library = BackendClient["library"];
+
+/** A command's reader, typed by what the client's method promises: a decoder that disagrees with
+ * the client's type does not compile. */
+function reply<F>(decoder: decode.Decoder<Reply<F>>): decode.Decoder<unknown> {
+  return decoder;
+}
+
+// The reply of every command, by command name.
+const replies: Record<string, decode.Decoder<unknown>> = {
+  engine_status: reply<BackendClient["engineStatus"]>(decode.engineStatus),
+  engine_restart: reply<BackendClient["engineRestart"]>(decode.engineStatus),
+  settings_get: reply<BackendClient["settingsGet"]>(decode.settingsView),
+  settings_save: reply<BackendClient["settingsSave"]>(decode.settings),
+  query_run: reply<BackendClient["runQuery"]>(decode.runSummary),
+  query_abandon: reply<BackendClient["abandonQuery"]>(decode.bool),
+  provider_icons: reply<BackendClient["providerIcons"]>(decode.providerIcons),
+  explorer_providers: reply<Explorer["providers"]>(decode.providerVersions),
+  explorer_registry: reply<Explorer["registry"]>(decode.providerVersions),
+  explorer_services: reply<Explorer["services"]>(decode.serviceInfos),
+  explorer_resources: reply<Explorer["resources"]>(decode.resourceInfos),
+  explorer_methods: reply<Explorer["methods"]>(decode.methodInfos),
+  explorer_fields: reply<Explorer["fields"]>(decode.fieldInfos),
+  explorer_method_fields: reply<Explorer["methodFields"]>(decode.methodFieldInfos),
+  agent_send: reply<Agent["send"]>(decode.turnSummary),
+  agent_stop: reply<Agent["stop"]>(decode.bool),
+  agent_reset: reply<Agent["reset"]>(decode.nothing),
+  agent_approve: reply<Agent["approve"]>(decode.bool),
+  agent_config_get: reply<Agent["config"]>(decode.agentConfig),
+  agent_config_save: reply<Agent["saveConfig"]>(decode.agentConfig),
+  agent_config_clear: reply<Agent["clearConfig"]>(decode.agentConfig),
+  agent_set_safety_mode: reply<Agent["setSafetyMode"]>(decode.safetyMode),
+  agent_delegate_info: reply<Agent["delegateInfo"]>(decode.delegateInfo),
+  activity_list: reply<BackendClient["activity"]>(decode.activityList),
+  library_index: reply<Library["index"]>(decode.libraryIndex),
+  library_document: reply<Library["document"]>(decode.libraryDocument),
+  save_text_file: reply<BackendClient["saveTextFile"]>(decode.nullable(decode.str)),
+  open_link: reply<BackendClient["openLink"]>(decode.nothing),
+  reveal_log: reply<BackendClient["revealLog"]>(decode.str),
+  clipboard_write_text: reply<BackendClient["clipboardWriteText"]>(decode.nothing),
+};
+
 const readers: Record<string, decode.Decoder<unknown>> = {
-  engine_status: decode.engineStatus,
-  settings_get: decode.settingsView,
-  query_run: decode.runSummary,
+  ...replies,
   "query_run.events": decode.array(decode.queryEvent),
-  provider_icons: decode.providerIcons,
-  library_index: decode.libraryIndex,
-  library_document: decode.libraryDocument,
-  activity_list: decode.activityList,
-  agent_config_get: decode.agentConfig,
-  agent_send: decode.turnSummary,
   "agent_send.events": decode.array(decode.agentEvent),
-  agent_delegate_info: decode.delegateInfo,
+  rejections: decode.array(decode.rejection),
 };
 
 function fixture(name: string): unknown {
@@ -64,6 +101,11 @@ describe("wire contract", () => {
     const names = Object.keys(fixtures).map((path) => path.replace(/^\.\/(.*)\.json$/, "$1"));
     const lists = ["commands", "broadcasts"];
     expect(names.filter((name) => !lists.includes(name) && !(name in readers))).toEqual([]);
+  });
+
+  it("reads the reply of every command of the backend's table", () => {
+    const table = decode.array(decode.str)(fixture("commands"), "commands");
+    expect(Object.keys(replies).sort()).toEqual([...table].sort());
   });
 
   it("calls only commands of the backend's table", async () => {
