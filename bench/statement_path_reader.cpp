@@ -36,8 +36,8 @@ int main(int argc, char** argv) {
     const auto port = static_cast<std::uint16_t>(std::stoi(argv[1]));
     // The application's runtime is a pool of worker threads; the same here.
     boost::asio::thread_pool runtime(4);
-    query::StatementRunner runner([port]() -> std::optional<query::RunningEngine> {
-        return query::RunningEngine{port, {}};
+    query::StatementRunner runner([port]() -> std::optional<engine::RunningEngine> {
+        return engine::RunningEngine{port, {}};
     });
     std::FILE* nowhere = std::fopen("/dev/null", "w");
     std::string message;

@@ -28,14 +28,11 @@ Result<std::shared_ptr<LocalEngine>, core::IpcError> LocalEngine::create(
     std::shared_ptr<LocalEngine> handle(new LocalEngine(executor, std::move(config)));
     auto& cfg = handle->config_;
     handle->runner_ = std::make_unique<query::StatementRunner>(
-        [shared_of = std::weak_ptr<LocalEngine>(handle)]() -> std::optional<query::RunningEngine> {
+        [shared_of = std::weak_ptr<LocalEngine>(handle)]() -> std::optional<engine::RunningEngine> {
             auto self = shared_of.lock();
             if (!self || !self->lifecycle_)
                 return std::nullopt;
-            auto running = self->lifecycle_->shared()->running.get();
-            if (!running)
-                return std::nullopt;
-            return query::RunningEngine{running->port, running->tail};
+            return self->lifecycle_->shared()->running.get();
         },
         cfg.connect_limits);
 

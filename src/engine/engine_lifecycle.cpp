@@ -143,7 +143,7 @@ asio::awaitable<EngineStatus> EngineLifecycle::launch(EngineStatus status,
             status.version = outcome.text;
         // The slot before the info, and both before "running", so a reader that sees running finds
         // both filled.
-        shared_->running.set(RunningEngine{child->log(), *port});
+        shared_->running.set(RunningEngine{*port, child->log()});
         shared_->info.set(EngineInfo{executable, data_folder});
         status.state = EngineState::Running;
         shared_->status.send(status);

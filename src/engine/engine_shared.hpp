@@ -4,6 +4,7 @@
 #include "base/guarded.hpp"
 #include "core/log_tail.hpp"
 #include "engine/engine_status.hpp"
+#include "engine/running_engine.hpp"
 
 #include <atomic>
 #include <cstdint>
@@ -12,12 +13,6 @@
 #include <optional>
 
 namespace vorlane::engine {
-
-// What statement runs need of the engine that answered its readiness check.
-struct RunningEngine {
-    std::shared_ptr<core::LogTail> tail;
-    std::uint16_t port = 0;
-};
 
 // What MCP-server commands need: kept after an unexpected exit, cleared by a stop.
 struct EngineInfo {

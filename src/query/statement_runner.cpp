@@ -66,7 +66,7 @@ asio::awaitable<std::optional<Result<std::uint64_t, StatementError>>> execute_un
 
 }  // namespace
 
-StatementRunner::StatementRunner(RunningEngineLookup running_engine, ConnectLimits limits)
+StatementRunner::StatementRunner(engine::RunningEngineLookup running_engine, ConnectLimits limits)
     : running_engine_(std::move(running_engine)), limits_(limits) {}
 
 StatementRunner::~StatementRunner() = default;
@@ -74,7 +74,7 @@ StatementRunner::~StatementRunner() = default;
 asio::awaitable<Result<RunSummary, core::IpcError>> StatementRunner::run(std::string run_id,
                                                                          std::string sql,
                                                                          QueryEventSink sink) {
-    const std::optional<RunningEngine> engine = running_engine_();
+    const std::optional<engine::RunningEngine> engine = running_engine_();
     if (!engine)
         co_return fail(core::IpcError::engine_not_running());
     std::optional<async::LockGuard> held = session_mutex_.try_lock();
@@ -151,7 +151,7 @@ bool StatementRunner::abandon(std::string_view run_id) {
 }
 
 asio::awaitable<Result<QueryResult, core::IpcError>> StatementRunner::query_once(std::string sql) {
-    const std::optional<RunningEngine> engine = running_engine_();
+    const std::optional<engine::RunningEngine> engine = running_engine_();
     if (!engine)
         co_return fail(core::IpcError::engine_not_running());
     auto session = co_await open_query_session(engine->port, limits_);

@@ -3,11 +3,11 @@
 #include "async/async_mutex.hpp"
 #include "base/result.hpp"
 #include "core/ipc_error.hpp"
+#include "engine/running_engine.hpp"
 #include "query/connect_limits.hpp"
 #include "query/query_event.hpp"
 #include "query/query_session.hpp"
 #include "query/result_types.hpp"
-#include "query/running_engine.hpp"
 
 #include <boost/asio/awaitable.hpp>
 
@@ -29,7 +29,7 @@ namespace vorlane::query {
 // `abandon` reaches by id, and nothing of the engine but what `running_engine` reports.
 class StatementRunner {
   public:
-    explicit StatementRunner(RunningEngineLookup running_engine, ConnectLimits limits = {});
+    explicit StatementRunner(engine::RunningEngineLookup running_engine, ConnectLimits limits = {});
     ~StatementRunner();
     StatementRunner(const StatementRunner&) = delete;
     StatementRunner& operator=(const StatementRunner&) = delete;
@@ -59,7 +59,7 @@ class StatementRunner {
   private:
     class Registration;
 
-    RunningEngineLookup running_engine_;
+    engine::RunningEngineLookup running_engine_;
     ConnectLimits limits_;
     // Held by the one interface run; taken only without waiting.
     async::AsyncMutex session_mutex_;

@@ -89,8 +89,8 @@ class EngineDoubleRun : public ::testing::Test {
     std::shared_ptr<core::LogTail> output_ = std::make_shared<core::LogTail>();
     std::unique_ptr<DoubleServer> engine_;
     async::Runtime runtime_{3, 1};
-    StatementRunner runner_{[this]() -> std::optional<RunningEngine> {
-        return RunningEngine{engine_->port(), output_};
+    StatementRunner runner_{[this]() -> std::optional<engine::RunningEngine> {
+        return engine::RunningEngine{engine_->port(), output_};
     }};
 };
 

@@ -44,10 +44,10 @@ class PostgresRunner : public PostgresSuite {
     std::shared_ptr<core::LogTail> output_ = std::make_shared<core::LogTail>();
     bool engine_running_ = true;
     async::Runtime runtime_{3, 1};
-    StatementRunner runner_{[this]() -> std::optional<RunningEngine> {
+    StatementRunner runner_{[this]() -> std::optional<engine::RunningEngine> {
         if (!engine_running_)
             return std::nullopt;
-        return RunningEngine{port_, output_};
+        return engine::RunningEngine{port_, output_};
     }};
 };
 

@@ -7,10 +7,10 @@
 #include <memory>
 #include <optional>
 
-namespace vorlane::query {
+namespace vorlane::engine {
 
-// What a statement run needs of the engine that runs now: where it listens, and the tail of its
-// standard error, read for the lines printed while a statement runs.
+// The engine that answered its readiness check, as statement runs need it: where it listens, and
+// the tail of its standard error, read for the lines printed while a statement runs.
 struct RunningEngine {
     std::uint16_t port = 0;
     std::shared_ptr<const core::LogTail> output;
@@ -20,4 +20,4 @@ struct RunningEngine {
 // copy); nothing when no engine runs.
 using RunningEngineLookup = std::function<std::optional<RunningEngine>()>;
 
-}  // namespace vorlane::query
+}  // namespace vorlane::engine
