@@ -13,6 +13,10 @@ export default defineConfig({
     cssCodeSplit: false,
     assetsInlineLimit: 0,
     modulePreload: { polyfill: false },
+    // The one script is embedded in the executable and read from memory, never over a network:
+    // the size warning meant for code split across downloads does not apply. Bound it well above
+    // today's size so a runaway bundle still shows.
+    chunkSizeWarningLimit: 4096,
     rollupOptions: {
       output: {
         inlineDynamicImports: true,

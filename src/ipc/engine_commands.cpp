@@ -25,6 +25,22 @@ std::optional<std::string_view> field_with_nul(const EnginePaths& paths) {
     return std::nullopt;
 }
 
+// The `settings` argument's engine paths, or the rejection of the argument.
+Result<EnginePaths, Rejection> read_engine_paths(CommandCall& call) {
+    auto argument = call.args.record("settings");
+    if (!argument)
+        return fail(argument.error());
+    auto paths = call.state->settings->read_engine_paths(**argument);
+    if (!paths)
+        return fail(call.args.invalid("settings", paths.error()));
+    if (const auto field = field_with_nul(*paths))
+        return fail(call.args.invalid(
+            "settings", fmt::format("invalid value: `{}` holds a NUL character, which no path can "
+                                    "hold",
+                                    *field)));
+    return std::move(*paths);
+}
+
 }  // namespace
 
 Task<CommandOutcome> engine_status(CommandCall& call) {
@@ -43,19 +59,10 @@ Task<CommandOutcome> settings_get(CommandCall& call) {
 }
 
 Task<CommandOutcome> settings_save(CommandCall& call) {
-    auto argument = call.args.record("settings");
-    if (!argument)
-        co_return fail(argument.error());
-    auto& settings = *call.state->settings;
-    auto paths = settings.read_engine_paths(**argument);
+    auto paths = read_engine_paths(call);
     if (!paths)
-        co_return fail(call.args.invalid("settings", paths.error()));
-    if (const auto field = field_with_nul(*paths))
-        co_return fail(call.args.invalid(
-            "settings", fmt::format("invalid value: `{}` holds a NUL character, which no path can "
-                                    "hold",
-                                    *field)));
-
+        co_return fail(std::move(paths).error());
+    auto& settings = *call.state->settings;
     auto saved = settings.save_engine_paths(*paths);
     if (!saved)
         co_return command_failure(saved.error());

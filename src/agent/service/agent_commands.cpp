@@ -10,6 +10,13 @@ namespace {
 
 using core::IpcError;
 
+// The settings with no chat backend chosen. A function of its own: inlined into the coroutine,
+// GCC 12 warns that the emptied backend may be read uninitialized when the settings move.
+core::Settings without_inference(core::Settings settings) {
+    settings.inference = std::nullopt;
+    return settings;
+}
+
 class RuntimeAgent final : public AgentService {
   public:
     RuntimeAgent(runtime::ChatServices services, bool keychain_available)
@@ -69,10 +76,7 @@ class RuntimeAgent final : public AgentService {
                     co_return fail(std::move(removed.error()));
             }
         }
-        auto saved = core::update_settings(*services_.settings, [](core::Settings settings) {
-            settings.inference.reset();
-            return settings;
-        });
+        auto saved = core::update_settings(*services_.settings, without_inference);
         if (!saved)
             co_return fail(std::move(saved.error()));
         co_await runtime::reset_runtime(*services_.runtime);
