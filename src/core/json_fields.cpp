@@ -52,6 +52,21 @@ Result<std::optional<std::string>, FieldError> read_optional_string(const nlohma
     return std::optional<std::string>(std::move(text).value());
 }
 
+Result<std::vector<std::string>, FieldError> read_string_list(const nlohmann::json& value,
+                                                              const JsonPointer& where) {
+    if (!value.is_array())
+        return fail(invalid_type(value, "a sequence", where));
+    std::vector<std::string> items;
+    items.reserve(value.size());
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        auto item = read_string(value[i], where / i);
+        if (!item)
+            return fail(std::move(item).error());
+        items.push_back(std::move(*item));
+    }
+    return items;
+}
+
 Result<bool, FieldError> read_bool(const nlohmann::json& value, const JsonPointer& where) {
     if (!value.is_boolean())
         return fail(invalid_type(value, "a boolean", where));

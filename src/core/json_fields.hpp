@@ -12,6 +12,7 @@
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace vorlane::core {
 
@@ -40,6 +41,10 @@ Result<std::string, FieldError> read_string(const nlohmann::json& value, const J
 // A string, or nothing for null.
 Result<std::optional<std::string>, FieldError> read_optional_string(const nlohmann::json& value,
                                                                     const JsonPointer& where);
+
+// A sequence of strings ("expected a sequence"; an item that is no string fails where it lies).
+Result<std::vector<std::string>, FieldError> read_string_list(const nlohmann::json& value,
+                                                              const JsonPointer& where);
 
 // true or false ("expected a boolean").
 Result<bool, FieldError> read_bool(const nlohmann::json& value, const JsonPointer& where);

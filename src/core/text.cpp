@@ -1,5 +1,7 @@
 #include "core/text.hpp"
 
+#include <fmt/format.h>
+
 #include <cstdint>
 
 namespace vorlane::core {
@@ -36,7 +38,60 @@ std::size_t utf8_sequence_length(std::string_view text, std::size_t i) {
     return length;
 }
 
+// The scalar value of the valid sequence of `length` bytes at text[i].
+char32_t decode_sequence(std::string_view text, std::size_t i, std::size_t length) {
+    const auto lead = static_cast<std::uint8_t>(text[i]);
+    char32_t value = length == 1   ? lead
+                     : length == 2 ? lead & 0x1F
+                     : length == 3 ? lead & 0x0F
+                                   : lead & 0x07;
+    for (std::size_t k = 1; k < length; ++k)
+        value = (value << 6) | (static_cast<std::uint8_t>(text[i + k]) & 0x3F);
+    return value;
+}
+
 }  // namespace
+
+std::size_t count_chars(std::string_view text) {
+    std::size_t chars = 0;
+    for (std::size_t i = 0; i < text.size(); ++chars) {
+        const std::size_t length = utf8_sequence_length(text, i);
+        i += length == 0 ? 1 : length;
+    }
+    return chars;
+}
+
+std::string escape_for_message(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t length = utf8_sequence_length(text, i);
+        const char32_t c = length == 0 ? U'\uFFFD' : decode_sequence(text, i, length);
+        i += length == 0 ? 1 : length;
+        switch (c) {
+            case U'\t':
+                out += "\\t";
+                break;
+            case U'\r':
+                out += "\\r";
+                break;
+            case U'\n':
+                out += "\\n";
+                break;
+            case U'\'':
+            case U'"':
+            case U'\\':
+                out += '\\';
+                out += static_cast<char>(c);
+                break;
+            default:
+                if (c >= 0x20 && c <= 0x7E)
+                    out += static_cast<char>(c);
+                else
+                    out += fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(c));
+        }
+    }
+    return out;
+}
 
 std::string truncate_chars(std::string_view text, std::size_t limit) {
     std::size_t chars = 0;

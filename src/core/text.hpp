@@ -11,6 +11,15 @@ namespace vorlane::core {
 // valid UTF-8 count as one character each and are kept as they are.
 std::string truncate_chars(std::string_view text, std::size_t limit);
 
+// The number of Unicode scalar values in `text`, a byte that is not valid UTF-8 counting as one.
+std::size_t count_chars(std::string_view text);
+
+// The text as messages quote a name or an id: tab, carriage return and line feed as \t, \r, \n;
+// a backslash before ', " and \; other characters from U+0020 to U+007E as they are; every other
+// character as \u{hex} (lower case, no leading zeros). A byte that is not valid UTF-8 shows as
+// \u{fffd}.
+std::string escape_for_message(std::string_view text);
+
 // The text with every invalid UTF-8 sequence replaced by U+FFFD.
 std::string to_valid_utf8(std::string_view bytes);
 

@@ -10,20 +10,6 @@ using core::JsonPointer;
 using core::ObjectFields;
 using nlohmann::json;
 
-Result<std::vector<std::string>, FieldError> read_string_list(const json& value,
-                                                              const JsonPointer& where) {
-    if (!value.is_array())
-        return fail(core::invalid_type(value, "a sequence", where));
-    std::vector<std::string> items;
-    for (std::size_t i = 0; i < value.size(); ++i) {
-        auto item = core::read_string(value[i], where / i);
-        if (!item)
-            return fail(std::move(item).error());
-        items.push_back(std::move(*item));
-    }
-    return items;
-}
-
 // Reads an optional text member into `out`; absent leaves the default.
 std::optional<FieldError> text_member(const ObjectFields& fields, std::string_view key,
                                       std::string& out) {
@@ -47,7 +33,7 @@ Result<RawProvider, FieldError> read_provider(const json& value, const JsonPoint
             return fail(std::move(*error));
     }
     if (const json* aliases = fields->find("registryAliases")) {
-        auto list = read_string_list(*aliases, fields->at("registryAliases"));
+        auto list = core::read_string_list(*aliases, fields->at("registryAliases"));
         if (!list)
             return fail(std::move(list).error());
         provider.registry_aliases = std::move(*list);

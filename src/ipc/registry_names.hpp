@@ -11,15 +11,12 @@
 namespace vorlane::ipc {
 
 // The name between double quotes, or InvalidIdentifier: empty, longer than 256 characters, or
-// holding anything but ASCII letters, digits, '_', '-' and '.'.
+// holding anything but ASCII letters, digits, '_', '-' and '.'. The error quotes the name
+// escaped (core::escape_for_message).
 Result<std::string, IpcError> check_and_quote_name(std::string_view name);
 
 // The quoted names joined by '.', or the error of the first name that fails.
 Result<std::string, IpcError> quote_name_path(const std::vector<std::string>& names);
-
-// The name written for a message: \t \r \n \\ \' \" escaped, printable ASCII as is, everything
-// else as \u{hex}. Bytes that are not valid UTF-8 count as U+FFFD.
-std::string escape_name(std::string_view name);
 
 // The position of the first column named exactly `column`, or the Query shape error naming
 // `label` and the result's columns.

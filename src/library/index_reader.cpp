@@ -61,19 +61,6 @@ Result<Record, FieldError> read_record(const json& value, const JsonPointer& whe
                                        const RecordShape& shape,
                                        std::span<const Field<Record>> fields);
 
-Result<TextList, FieldError> read_text_list(const json& value, const JsonPointer& where) {
-    if (!value.is_array())
-        return fail(core::invalid_type(value, "a sequence", where));
-    TextList items;
-    for (std::size_t i = 0; i < value.size(); ++i) {
-        auto item = core::read_string(value[i], where / i);
-        if (!item)
-            return fail(std::move(item).error());
-        items.push_back(std::move(*item));
-    }
-    return items;
-}
-
 Result<std::vector<LibraryEntry>, FieldError> read_entries(const json& value,
                                                            const JsonPointer& where) {
     if (!value.is_array())
@@ -100,7 +87,7 @@ std::optional<FieldError> read_field(const json& value, const JsonPointer& where
                 else if constexpr (std::is_same_v<Value, bool>)
                     return core::read_bool(value, where);
                 else if constexpr (std::is_same_v<Value, TextList>)
-                    return read_text_list(value, where);
+                    return core::read_string_list(value, where);
                 else
                     return read_entries(value, where);
             }();

@@ -1,13 +1,13 @@
 #include "library/library_texts.hpp"
 
-#include "library/entry_id.hpp"
+#include "core/text.hpp"
 
 #include <fmt/format.h>
 
 namespace vorlane::library {
 
 std::string not_an_entry(std::string_view id) {
-    return fmt::format(fmt::runtime(texts::kNotAnEntry), escape_entry_id(id));
+    return fmt::format(fmt::runtime(texts::kNotAnEntry), core::escape_for_message(id));
 }
 
 std::string entry_not_fetched(std::string_view id) {

@@ -9,7 +9,7 @@ namespace vorlane::library::texts {
 
 inline constexpr const char* kIndexUnreachable =
     "The query library could not be reached, and there is no earlier copy to show.";
-// {} is the id asked for, escaped (escape_entry_id).
+// {} is the id asked for, escaped (core::escape_for_message).
 inline constexpr const char* kNotAnEntry = "'{}' is not a query library entry.";
 // {} is the id asked for, as it was given.
 inline constexpr const char* kEntryNotFetched = "The query library entry {} could not be fetched.";

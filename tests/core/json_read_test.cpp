@@ -175,3 +175,16 @@ TEST(RecordReading, UnsignedIntegersOnly) {
     EXPECT_EQ(read_u64(json(1000.0), kRoot).error().message,
               "invalid type: floating point `1000.0`, expected u64");
 }
+
+TEST(ReadStringList, ReadsEveryItemOrNamesTheOneThatIsNoString) {
+    auto list = read_string_list(json::parse(R"(["a", ""])"), kRoot);
+    ASSERT_TRUE(list);
+    EXPECT_EQ(*list, (std::vector<std::string>{"a", ""}));
+    auto not_a_list = read_string_list(json::parse(R"({"a": 1})"), kRoot / "tags");
+    ASSERT_FALSE(not_a_list);
+    EXPECT_EQ(not_a_list.error().message, "invalid type: map, expected a sequence");
+    EXPECT_EQ(not_a_list.error().where.to_string(), "/tags");
+    auto bad_item = read_string_list(json::parse(R"(["a", 2])"), kRoot);
+    ASSERT_FALSE(bad_item);
+    EXPECT_EQ(bad_item.error().where.to_string(), "/1");
+}

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using vorlane::core::count_chars;
+using vorlane::core::escape_for_message;
 using vorlane::core::to_valid_utf8;
 using vorlane::core::truncate_chars;
 
@@ -45,4 +47,23 @@ TEST(ToValidUtf8, ReplacesOnlyInvalidSequences) {
               "b");
     EXPECT_EQ(to_valid_utf8("\xC3"), "\xEF\xBF\xBD");
     EXPECT_EQ(to_valid_utf8("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
+}
+
+TEST(EscapeForMessage, ShortFormsPrintableAsciiAndCodePoints) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"aws.ec2-x_1", "aws.ec2-x_1"},
+        {"a\tb\rc\nd", "a\\tb\\rc\\nd"},
+        {"it's \"q\" \\", "it\\'s \\\"q\\\" \\\\"},
+        {std::string("a\0b\x7f", 4), "a\\u{0}b\\u{7f}"},
+        {"\xC3\xA9\xF0\x9F\x98\x80", "\\u{e9}\\u{1f600}"},
+        {"a\xFF\xE2\x82", "a\\u{fffd}\\u{fffd}\\u{fffd}"},
+    };
+    for (const auto& [text, shown] : cases)
+        EXPECT_EQ(escape_for_message(text), shown) << text;
+}
+
+TEST(CountChars, CountsScalarsAndEachInvalidByte) {
+    EXPECT_EQ(count_chars(""), 0u);
+    EXPECT_EQ(count_chars("ab\xC3\xA9\xF0\x9F\x98\x80"), 4u);
+    EXPECT_EQ(count_chars("\xE2\x82x"), 3u);
 }
