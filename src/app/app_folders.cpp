@@ -2,6 +2,9 @@
 
 #include <system_error>
 
+#include <fmt/format.h>
+
+#include "app/app_texts.hpp"
 #include "platform/folders.hpp"
 
 namespace vorlane::app {
@@ -14,22 +17,22 @@ Result<std::filesystem::path, FolderError> resolve(
     const std::string& identifier) {
     auto folders = platform::resolve_app_folders(&platform::process_environment);
     if (!folders)
-        return fail(FolderError("Could not resolve the ") + what + " folder: " + folders.error());
+        return fail(FolderError(fmt::format(texts::kFolderUnresolved, what, folders.error())));
     return ((*folders).*which).parent_path() / identifier;
 }
 
 }  // namespace
 
 Result<std::filesystem::path, FolderError> config_folder(const std::string& identifier) {
-    return resolve(&platform::AppFolders::config, "configuration", identifier);
+    return resolve(&platform::AppFolders::config, texts::kConfigurationFolder, identifier);
 }
 
 Result<std::filesystem::path, FolderError> data_folder(const std::string& identifier) {
-    return resolve(&platform::AppFolders::data, "data", identifier);
+    return resolve(&platform::AppFolders::data, texts::kDataFolder, identifier);
 }
 
 Result<std::filesystem::path, FolderError> cache_folder(const std::string& identifier) {
-    return resolve(&platform::AppFolders::cache, "cache", identifier);
+    return resolve(&platform::AppFolders::cache, texts::kCacheFolder, identifier);
 }
 
 std::optional<std::filesystem::path> home_folder() {

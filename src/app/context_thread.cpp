@@ -4,6 +4,9 @@
 
 #include <optional>
 
+#include <fmt/format.h>
+
+#include "app/app_texts.hpp"
 #include "base/errno_text.hpp"
 
 namespace vorlane::app {
@@ -21,7 +24,7 @@ void* run_build(void* data) {
     } catch (const std::exception& error) {
         work->outcome.emplace(fail(std::string(error.what())));
     } catch (...) {
-        work->outcome.emplace(fail(std::string("an unknown failure")));
+        work->outcome.emplace(fail(std::string(texts::kUnknownFailure)));
     }
     return nullptr;
 }
@@ -44,14 +47,14 @@ Result<shell::AppContext, ContextFailure> build_context_on_thread(
     pthread_join(thread, nullptr);
     if (!work.outcome || !*work.outcome)
         return fail(ContextFailure{ContextFailure::Kind::CreationFailed,
-                                   work.outcome ? work.outcome->error() : "no result"});
+                                   work.outcome ? work.outcome->error() : texts::kNoResult});
     return std::move(work.outcome->value());
 }
 
 std::string context_failure_line(const ContextFailure& failure) {
     if (failure.kind == ContextFailure::Kind::ThreadNotCreated)
-        return "unable to create thread with 8MiB stack: " + failure.detail;
-    return "the generated application context failed during its creation: " + failure.detail;
+        return fmt::format(texts::kContextThreadNotCreated, failure.detail);
+    return fmt::format(texts::kContextCreationFailed, failure.detail);
 }
 
 }  // namespace vorlane::app

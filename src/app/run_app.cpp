@@ -3,6 +3,8 @@
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 
+#include <fmt/format.h>
+
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -10,6 +12,7 @@
 #include <memory>
 #include <mutex>
 
+#include "app/app_texts.hpp"
 #include "app/context_thread.hpp"
 #include "app/runtime_check.hpp"
 #include "app/setup_app.hpp"
@@ -44,7 +47,7 @@ gboolean close_on_signal(gpointer window) {
 }
 
 int failed_to_start(const std::string& text) {
-    std::fprintf(stderr, "vorlane-workbench failed to start: %s\n", text.c_str());
+    std::fprintf(stderr, "%s\n", fmt::format(texts::kFailedToStart, text).c_str());
     return 1;
 }
 

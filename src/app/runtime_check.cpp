@@ -1,9 +1,13 @@
 #include "app/runtime_check.hpp"
 
+#include <fmt/format.h>
+
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
+
+#include "app/app_texts.hpp"
 
 namespace vorlane::app {
 namespace {
@@ -14,7 +18,7 @@ constexpr unsigned kMinimumWebkitMinor = 40;
 }  // namespace
 
 std::string runtime_missing_help_line() {
-    return std::string("See ") + kRuntimeHelpAddress + " for installation instructions.";
+    return fmt::format(texts::kRuntimeHelpLine, kRuntimeHelpAddress);
 }
 
 bool window_runtime_available(int* argc, char*** argv) {
@@ -28,18 +32,17 @@ void report_missing_runtime(bool display_open) {
     if (display_open) {
         GtkWidget* dialog =
             gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_INFO, GTK_BUTTONS_CLOSE,
-                                   "%s", kRuntimeMissingInstruction);
-        gtk_window_set_title(GTK_WINDOW(dialog), "Vorlane Workbench");
-        gchar* link =
-            g_markup_printf_escaped("See <a href=\"%s\">%s</a> for installation instructions.",
-                                    kRuntimeHelpAddress, kRuntimeHelpAddress);
+                                   "%s", texts::kRuntimeMissingInstruction);
+        gtk_window_set_title(GTK_WINDOW(dialog), texts::kWindowTitle);
+        gchar* link = g_markup_printf_escaped(texts::kRuntimeHelpMarkup, kRuntimeHelpAddress,
+                                              kRuntimeHelpAddress);
         gtk_message_dialog_format_secondary_markup(GTK_MESSAGE_DIALOG(dialog), "%s", link);
         g_free(link);
         gtk_dialog_run(GTK_DIALOG(dialog));
         gtk_widget_destroy(dialog);
         return;
     }
-    std::fprintf(stderr, "%s\n%s\n", kRuntimeMissingInstruction,
+    std::fprintf(stderr, "%s\n%s\n", texts::kRuntimeMissingInstruction,
                  runtime_missing_help_line().c_str());
 }
 

@@ -6,10 +6,8 @@ namespace vorlane::app {
 
 // The page that explains how to install the window's runtime.
 inline constexpr const char* kRuntimeHelpAddress = "https://webkitgtk.org/";
-// The two texts of the missing-runtime report.
-inline constexpr const char* kRuntimeMissingInstruction =
-    "Vorlane Workbench requires the WebKitGTK 4.1 runtime and a graphical display";
-std::string runtime_missing_help_line();  // "See <address> for installation instructions."
+// The second text of the missing-runtime report, naming the address (texts::kRuntimeHelpLine).
+std::string runtime_missing_help_line();
 
 // True when GTK can open a display (initialising GTK with the program's arguments) and the
 // WebKitGTK library loaded is recent enough for the window.

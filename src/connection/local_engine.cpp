@@ -1,6 +1,7 @@
 #include "connection/local_engine.hpp"
 
 #include "base/errno_text.hpp"
+#include "connection/connection_texts.hpp"
 #include "connection/readiness_probe.hpp"
 #include "core/private_files.hpp"
 #include "engine/display_path.hpp"
@@ -106,7 +107,7 @@ Result<engine::EngineCommand, core::IpcError> LocalEngine::build_mcp_command(
     if (!info)
         return fail(core::IpcError::engine_not_running());
     if (auto error = core::create_private_folders(config_.audit_folder)) {
-        return fail(core::IpcError::agent(fmt::format("Could not create the audit folder {}: {}",
+        return fail(core::IpcError::agent(fmt::format(texts::kAuditFolderFailed,
                                                       engine::display_path(config_.audit_folder),
                                                       base::errno_text(error.value()))));
     }

@@ -1,6 +1,7 @@
 #include "connection/readiness_probe.hpp"
 
 #include "async/race.hpp"
+#include "connection/connection_texts.hpp"
 #include "query/query_session.hpp"
 #include "query/statement_execution.hpp"
 
@@ -37,12 +38,12 @@ asio::awaitable<Result<std::string, engine::ProbeFailure>> probe_once(
     auto answer =
         co_await async::with_timeout(query::collect_query(*session, "SHOW VERSION"), left);
     if (!answer)
-        co_return fail(engine::ProbeFailure{"SHOW VERSION did not answer in time."});
+        co_return fail(engine::ProbeFailure{texts::kShowVersionTimedOut});
     auto& result = answer.value();
     if (!result)
         co_return fail(engine::ProbeFailure{result.error().message});
     if (result->rows.size() != 1)
-        co_return fail(engine::ProbeFailure{engine::kUnexpectedShowVersion});
+        co_return fail(engine::ProbeFailure{texts::kUnexpectedShowVersion});
     co_return version_cell(*result);
 }
 

@@ -4,6 +4,7 @@
 #include "base/unique_fd.hpp"
 #include "engine/discovery.hpp"
 #include "engine/display_path.hpp"
+#include "engine/engine_texts.hpp"
 
 #include <fmt/format.h>
 
@@ -47,13 +48,13 @@ int make_folders(const fs::path& folder) {
 std::string_view data_folder_source_text(DataFolderSource source) {
     switch (source) {
         case DataFolderSource::Settings:
-            return "settings";
+            return texts::kDataFolderSettings;
         case DataFolderSource::HomeFolder:
-            return "home folder, shared with the vorlane command";
+            return texts::kDataFolderHome;
         case DataFolderSource::BesideApp:
-            return "beside the app";
+            return texts::kDataFolderBesideApp;
         case DataFolderSource::AppDataFolder:
-            return "app data folder";
+            return texts::kDataFolderAppData;
     }
     return "";
 }
@@ -61,20 +62,11 @@ std::string_view data_folder_source_text(DataFolderSource source) {
 std::string data_folder_error_text(const DataFolderError& error) {
     switch (error.kind) {
         case DataFolderError::Kind::NotAbsolute:
-            return fmt::format(
-                "The engine data folder in settings is not a full path: {}. Give a full path in "
-                "Settings, or clear it to use the default folder.",
-                error.folder);
+            return fmt::format(texts::kDataFolderNotAbsolute, error.folder);
         case DataFolderError::Kind::SettingsUnwritable:
-            return fmt::format(
-                "The engine data folder in settings cannot be used: {} ({}). Correct it in "
-                "Settings, or clear it to use the default folder.",
-                error.folder, error.cause);
+            return fmt::format(texts::kDataFolderSettingsUnwritable, error.folder, error.cause);
         case DataFolderError::Kind::DefaultUnwritable:
-            return fmt::format(
-                "The engine data folder {} cannot be used ({}). Set a folder you can write to in "
-                "Settings.",
-                error.folder, error.cause);
+            return fmt::format(texts::kDataFolderDefaultUnwritable, error.folder, error.cause);
     }
     return "";
 }
@@ -142,10 +134,10 @@ Result<ResolvedDataFolder, DataFolderError> resolve_data_folder(
         auto probed = probe_writable(*choice.candidate, pid);
         if (probed)
             return ResolvedDataFolder{*choice.candidate, choice.candidate_kind, std::nullopt};
-        note = fmt::format("{}, {}, cannot be written to ({}), so the app data folder is used.",
+        note = fmt::format(texts::kDataFolderFallback,
                            choice.candidate_kind == DataFolderSource::HomeFolder
-                               ? "The folder in the home folder"
-                               : "The folder beside the app",
+                               ? texts::kHomeCandidate
+                               : texts::kBesideAppCandidate,
                            display_path(*choice.candidate), base::errno_text(probed.error()));
     }
     if (auto probed = probe_writable(choice.default_folder, pid); !probed) {

@@ -1,6 +1,7 @@
 #include "engine/discovery.hpp"
 
 #include "engine/display_path.hpp"
+#include "engine/engine_texts.hpp"
 
 #include <fmt/format.h>
 
@@ -32,17 +33,17 @@ std::optional<std::string> environment_text(const char* name) {
 std::string_view source_text(EngineLocationSource source) {
     switch (source) {
         case EngineLocationSource::Settings:
-            return "settings";
+            return texts::kLocationSettings;
         case EngineLocationSource::BesideApp:
-            return "beside the app";
+            return texts::kLocationBesideApp;
         case EngineLocationSource::InstalledWithApp:
-            return "installed with the app";
+            return texts::kLocationInstalledWithApp;
         case EngineLocationSource::VorlaneBin:
-            return "VORLANE_BIN";
+            return texts::kLocationVorlaneBin;
         case EngineLocationSource::InstallLocation:
-            return "install location";
+            return texts::kLocationInstallLocation;
         case EngineLocationSource::Path:
-            return "PATH";
+            return texts::kLocationPath;
     }
     return "";
 }
@@ -84,9 +85,7 @@ DiscoveryEnvironment DiscoveryEnvironment::from_process() {
 std::string location_source_text(const EngineLocation& location) {
     if (!location.variable_ignored)
         return std::string(source_text(location.source));
-    return fmt::format(
-        "{} (VORLANE_BIN is set and not used. To use another engine, set it in Settings)",
-        source_text(location.source));
+    return fmt::format(texts::kVorlaneBinIgnored, source_text(location.source));
 }
 
 std::vector<fs::path> split_path_variable(const std::string& value) {
@@ -110,10 +109,7 @@ Result<EngineLocation, std::string> find_engine(const std::optional<std::string>
     if (engine_path) {
         if (is_file(*engine_path))
             return EngineLocation{*engine_path, EngineLocationSource::Settings};
-        return fail(
-            fmt::format("The engine path in settings does not point to a file: {}. Correct "
-                        "it in Settings, or clear it to search for vorlane automatically.",
-                        display_path(*engine_path)));
+        return fail(fmt::format(texts::kEnginePathNotAFile, display_path(*engine_path)));
     }
     const bool variable_set = environment.vorlane_bin && !environment.vorlane_bin->empty();
     if (environment.app_folder) {
@@ -131,9 +127,7 @@ Result<EngineLocation, std::string> find_engine(const std::optional<std::string>
         if (is_file(variable))
             return EngineLocation{variable, EngineLocationSource::VorlaneBin};
         return fail(
-            fmt::format("VORLANE_BIN does not point to a file: {}. Correct or unset the "
-                        "variable.",
-                        core::to_valid_utf8(*environment.vorlane_bin)));
+            fmt::format(texts::kVorlaneBinNotAFile, core::to_valid_utf8(*environment.vorlane_bin)));
     }
     for (const auto& location : environment.install_locations) {
         if (is_file(location))
@@ -147,9 +141,7 @@ Result<EngineLocation, std::string> find_engine(const std::optional<std::string>
             }
         }
     }
-    return fail(std::string(
-        "No vorlane binary was found. Set its location in Settings, or set VORLANE_BIN, or add "
-        "vorlane to PATH."));
+    return fail(std::string(texts::kNoEngineFound));
 }
 
 }  // namespace vorlane::engine

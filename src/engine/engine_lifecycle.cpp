@@ -5,6 +5,7 @@
 #include "engine/display_path.hpp"
 #include "engine/engine_command.hpp"
 #include "engine/engine_monitor.hpp"
+#include "engine/engine_texts.hpp"
 #include "engine/port_reservation.hpp"
 #include "engine/version_check.hpp"
 #include "platform/process_job.hpp"
@@ -25,8 +26,7 @@ Result<std::unique_ptr<EngineLifecycle>, std::string> EngineLifecycle::create(
     asio::any_io_executor executor, LifecycleConfig config) {
     auto job = platform::ProcessJob::create();
     if (!job) {
-        return fail(
-            fmt::format("Could not set up process supervision: {}", base::errno_text(job.error())));
+        return fail(fmt::format(texts::kNoSupervision, base::errno_text(job.error())));
     }
     return std::unique_ptr<EngineLifecycle>(
         new EngineLifecycle(std::move(executor), std::move(config), std::move(*job)));
@@ -117,7 +117,7 @@ asio::awaitable<EngineStatus> EngineLifecycle::launch(EngineStatus status,
         auto port = reserve_port();
         if (!port) {
             co_return fail_start(
-                status, fmt::format("No free port: {}", base::errno_text(port.error())), {});
+                status, fmt::format(texts::kNoFreePort, base::errno_text(port.error())), {});
         }
         ChildCommand command{executable, server_arguments(*port, data_folder, env_file),
                              data_folder, false};

@@ -1,5 +1,6 @@
 #include "engine/engine_monitor.hpp"
 
+#include "engine/engine_texts.hpp"
 #include "engine/readiness.hpp"
 
 #include <fmt/format.h>
@@ -32,8 +33,7 @@ boost::asio::awaitable<void> watch_engine_exit(ExitWatch exit, std::shared_ptr<c
     EngineStatus failed = std::move(running_status);
     failed.state = EngineState::Failed;
     failed.endpoint.reset();
-    failed.error =
-        fmt::format("The engine stopped unexpectedly ({}).", exit_code_text(record.exit_code));
+    failed.error = fmt::format(texts::kStoppedUnexpectedly, exit_code_text(record.exit_code));
     failed.log_tail = tail->last_lines(tail_lines);
     shared->status.send(std::move(failed));
 }

@@ -1,5 +1,6 @@
 #include "engine/readiness.hpp"
 
+#include "engine/engine_texts.hpp"
 #include "engine/seconds_text.hpp"
 
 #include <boost/asio/steady_timer.hpp>
@@ -13,7 +14,7 @@ namespace vorlane::engine {
 namespace asio = boost::asio;
 
 std::string exit_code_text(const std::optional<int>& exit_code) {
-    return exit_code ? fmt::format("exit code {}", *exit_code) : std::string("no exit code");
+    return exit_code ? fmt::format(texts::kExitCode, *exit_code) : std::string(texts::kNoExitCode);
 }
 
 asio::awaitable<ReadyOutcome> wait_until_ready(const SupervisedChild& child, std::uint16_t port,
@@ -24,9 +25,9 @@ asio::awaitable<ReadyOutcome> wait_until_ready(const SupervisedChild& child, std
     std::string last_error;
     for (;;) {
         if (auto record = child.end()) {
-            co_return ReadyOutcome{ReadyOutcome::Kind::Exited,
-                                   fmt::format("The engine exited while starting ({}).",
-                                               exit_code_text(record->exit_code))};
+            co_return ReadyOutcome{
+                ReadyOutcome::Kind::Exited,
+                fmt::format(texts::kExitedWhileStarting, exit_code_text(record->exit_code))};
         }
         auto answer = co_await probe(port, limits.probe_connect, deadline);
         if (answer)
@@ -35,8 +36,7 @@ asio::awaitable<ReadyOutcome> wait_until_ready(const SupervisedChild& child, std
         if (Clock::now() >= deadline) {
             co_return ReadyOutcome{
                 ReadyOutcome::Kind::TimedOut,
-                fmt::format("The engine did not become ready within {} seconds. Last error: {}",
-                            seconds_text(limits.readiness_attempt), last_error)};
+                fmt::format(texts::kNotReady, seconds_text(limits.readiness_attempt), last_error)};
         }
         asio::steady_timer pause(executor, limits.probe_pause);
         co_await pause.async_wait(asio::use_awaitable);

@@ -24,8 +24,6 @@ struct ProbeFailure {
 using ReadinessProbe = std::function<boost::asio::awaitable<Result<std::string, ProbeFailure>>(
     std::uint16_t port, std::chrono::milliseconds connect_limit, Clock::time_point deadline)>;
 
-inline constexpr const char* kUnexpectedShowVersion = "SHOW VERSION returned an unexpected result.";
-
 struct ReadyOutcome {
     enum class Kind { Ready, Exited, TimedOut };
     Kind kind = Kind::Ready;

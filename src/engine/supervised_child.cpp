@@ -5,6 +5,7 @@
 #include "base/errno_text.hpp"
 #include "engine/child_wait.hpp"
 #include "engine/display_path.hpp"
+#include "engine/engine_texts.hpp"
 #include "engine/line_splitter.hpp"
 #include "platform/process_job.hpp"
 
@@ -57,11 +58,10 @@ SupervisorError spawn_error_to_supervisor(const platform::SpawnError& error,
                                           const std::string& program) {
     if (error.stage == platform::SpawnError::Stage::Tie) {
         return {SupervisorError::Kind::Untied,
-                fmt::format("Started {} but could not tie it to the app, so it was stopped: {}",
-                            program, base::errno_text(error.error))};
+                fmt::format(texts::kUntied, program, base::errno_text(error.error))};
     }
     return {SupervisorError::Kind::Start,
-            fmt::format("Could not start {}: {}", program, base::errno_text(error.error))};
+            fmt::format(texts::kCouldNotStart, program, base::errno_text(error.error))};
 }
 
 }  // namespace
@@ -129,8 +129,8 @@ Result<McpProcess, core::IpcError> spawn_with_pipes(platform::ProcessJob& job,
         return fail(core::IpcError::agent(child.error().text));
     auto& started = *child;
     if (!started->has_input() || !started->has_output()) {
-        return fail(core::IpcError::agent(
-            fmt::format("{} started without stdio pipes.", display_path(program))));
+        return fail(
+            core::IpcError::agent(fmt::format(texts::kNoStdioPipes, display_path(program))));
     }
     McpProcess process;
     process.output = started->take_output();

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "core/json_fields.hpp"
+#include "ipc/ipc_texts.hpp"
 
 #include <charconv>
 
@@ -14,7 +15,7 @@ using nlohmann::json;
 constexpr std::string_view kChannelPrefix = "__CHANNEL__:";
 
 std::string type_cause(const json& value, std::string_view expected) {
-    return fmt::format("invalid type: {}, expected {}", core::describe_json_value(value), expected);
+    return core::invalid_type(value, expected, core::JsonPointer()).message;
 }
 
 // The digits after the prefix as a 32-bit number, or nothing.
@@ -49,8 +50,7 @@ ArgumentReader::ArgumentReader(std::string command, const json& payload)
     : command_(std::move(command)), payload_(payload) {}
 
 Rejection ArgumentReader::invalid(std::string_view key, std::string_view cause) const {
-    return shell_rejection(
-        fmt::format("invalid args `{}` for command `{}`: {}", key, command_, cause));
+    return shell_rejection(fmt::format(texts::kInvalidArgs, key, command_, cause));
 }
 
 const json* ArgumentReader::find(std::string_view key) const {
@@ -63,7 +63,7 @@ const json* ArgumentReader::find(std::string_view key) const {
 Result<const json*, Rejection> ArgumentReader::required(std::string_view key) const {
     const json* value = find(key);
     if (value == nullptr)
-        return fail(invalid(key, fmt::format("command {} missing required key {}", command_, key)));
+        return fail(invalid(key, fmt::format(texts::kMissingKey, command_, key)));
     return value;
 }
 
@@ -147,9 +147,7 @@ Result<std::uint32_t, Rejection> ArgumentReader::channel(std::string_view key) c
     const std::string& given = *text_value;
     if (auto number = channel_number(given))
         return *number;
-    return fail(shell_rejection(
-        fmt::format("invalid channel value `{}`, expected a string in the `{}ID` format", given,
-                    kChannelPrefix)));
+    return fail(shell_rejection(fmt::format(texts::kInvalidChannel, given, kChannelPrefix)));
 }
 
 Result<const json*, Rejection> ArgumentReader::record(std::string_view key) const {

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "ipc/ipc_texts.hpp"
+
 #include <algorithm>
 #include <array>
 
@@ -56,8 +58,7 @@ Result<std::shared_ptr<AppServices>, Rejection> state_for(const CommandEntry& en
         return std::shared_ptr<AppServices>();
     auto state = host.state ? host.state() : nullptr;
     if (!state)
-        return fail(shell_rejection(
-            fmt::format("state not managed for field `state` on command `{}`", entry.name)));
+        return fail(shell_rejection(fmt::format(texts::kStateNotManaged, entry.name)));
     return state;
 }
 

@@ -7,6 +7,7 @@
 
 #include "core/json_write.hpp"
 #include "ipc/commands.hpp"
+#include "ipc/ipc_texts.hpp"
 #include "ipc/wire/engine_json.hpp"
 #include "ipc/wire/plain_json.hpp"
 
@@ -34,10 +35,7 @@ Result<EnginePaths, Rejection> read_engine_paths(CommandCall& call) {
     if (!paths)
         return fail(call.args.invalid("settings", paths.error()));
     if (const auto field = field_with_nul(*paths))
-        return fail(call.args.invalid(
-            "settings", fmt::format("invalid value: `{}` holds a NUL character, which no path can "
-                                    "hold",
-                                    *field)));
+        return fail(call.args.invalid("settings", fmt::format(texts::kPathHoldsNul, *field)));
     return std::move(*paths);
 }
 

@@ -10,6 +10,7 @@
 #include "base/replace_file.hpp"
 #include "core/json_write.hpp"
 #include "ipc/commands.hpp"
+#include "ipc/ipc_texts.hpp"
 #include "ipc/proposed_file_name.hpp"
 #include "ipc/wire/plain_json.hpp"
 
@@ -48,12 +49,12 @@ Task<CommandOutcome> save_text_file(CommandCall& call) {
     sender.reset();
     auto answer = co_await channel.receiver.receive();
     if (!answer)
-        co_return command_failure(IpcError::internal("The save dialog closed unexpectedly."));
+        co_return command_failure(IpcError::internal(texts::kSaveDialogClosed));
     if (std::holds_alternative<platform::SaveCancelled>(*answer))
         co_return core::to_compact_json(wire::saved_path_json(std::nullopt));
     if (const auto* not_path = std::get_if<platform::SaveNotAPath>(&*answer))
-        co_return command_failure(IpcError::internal(
-            fmt::format("That location cannot be written to: {}", not_path->reason)));
+        co_return command_failure(
+            IpcError::internal(fmt::format(texts::kNotWritableLocation, not_path->reason)));
 
     // The blocking work owns what it writes: it runs to its end even if this wait is cancelled.
     struct WriteJob {
@@ -70,11 +71,11 @@ Task<CommandOutcome> save_text_file(CommandCall& call) {
         written = co_await async::run_blocking(call.host.blocking, std::move(write));
     } catch (const std::exception& error) {
         co_return command_failure(
-            IpcError::internal(fmt::format("Could not save the file: {}", error.what())));
+            IpcError::internal(fmt::format(texts::kCouldNotSaveFile, error.what())));
     }
     if (!written)
-        co_return command_failure(IpcError::internal(fmt::format(
-            "Could not save {}: {}", job->path, base::errno_text(written.error().error))));
+        co_return command_failure(IpcError::internal(
+            fmt::format(texts::kCouldNotSave, job->path, base::errno_text(written.error().error))));
     co_return core::to_compact_json(wire::saved_path_json(job->path));
 }
 
@@ -84,34 +85,32 @@ CommandOutcome open_link(CommandCall& call) {
         return fail(link.error());
     auto address = call.host.help_links.find(*link);
     if (address == call.host.help_links.end())
-        return command_failure(IpcError::internal(
-            fmt::format("Could not open {}: no address is configured for it", *link)));
+        return command_failure(IpcError::internal(fmt::format(texts::kNoAddress, *link)));
     auto opened = call.host.opener->open_address(address->second);
     if (!opened)
-        return command_failure(IpcError::internal(
-            fmt::format("Could not open {}: {}", address->second, opened.error())));
+        return command_failure(
+            IpcError::internal(fmt::format(texts::kCouldNotOpen, address->second, opened.error())));
     return core::to_compact_json(wire::done_json());
 }
 
 CommandOutcome reveal_log(CommandCall& call) {
     const auto& log = call.state->log;
     if (!log || !log->path())
-        return command_failure(
-            IpcError::internal("No log is being kept, because its folder could not be created."));
+        return command_failure(IpcError::internal(texts::kNoLog));
     const std::string shown = log->path()->string();
     std::error_code error;
     const auto absolute = std::filesystem::absolute(*log->path(), error);
     if (error)
         return command_failure(
-            IpcError::internal(fmt::format("Could not show {}: {}", shown, error.message())));
+            IpcError::internal(fmt::format(texts::kCouldNotShow, shown, error.message())));
     // The file manager would happily open a folder for a file that is gone; say so instead.
     if (!std::filesystem::is_regular_file(absolute, error))
         return command_failure(IpcError::internal(fmt::format(
-            "Could not show {}: {}", shown, base::errno_text(error ? error.value() : ENOENT))));
+            texts::kCouldNotShow, shown, base::errno_text(error ? error.value() : ENOENT))));
     auto revealed = call.host.opener->reveal_file(absolute.string());
     if (!revealed)
         return command_failure(
-            IpcError::internal(fmt::format("Could not show {}: {}", shown, revealed.error())));
+            IpcError::internal(fmt::format(texts::kCouldNotShow, shown, revealed.error())));
     return core::to_compact_json(wire::path_json(shown));
 }
 
@@ -121,8 +120,8 @@ CommandOutcome clipboard_write_text(CommandCall& call) {
         return fail(text.error());
     auto written = call.host.clipboard->write_text(*text);
     if (!written)
-        return command_failure(IpcError::internal(
-            fmt::format("Could not copy to the clipboard: {}", written.error())));
+        return command_failure(
+            IpcError::internal(fmt::format(texts::kCouldNotCopy, written.error())));
     return core::to_compact_json(wire::done_json());
 }
 

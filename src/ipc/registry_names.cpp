@@ -5,6 +5,7 @@
 
 #include "core/text.hpp"
 #include "core/white_space.hpp"
+#include "ipc/ipc_texts.hpp"
 
 namespace vorlane::ipc {
 namespace {
@@ -20,15 +21,13 @@ bool allowed_name_char(char c) {
 
 Result<std::string, IpcError> check_and_quote_name(std::string_view name) {
     if (name.empty())
-        return fail(IpcError::invalid_identifier("The name is empty."));
+        return fail(IpcError::invalid_identifier(texts::kNameEmpty));
     if (core::count_chars(name) > kMaxNameChars)
-        return fail(IpcError::invalid_identifier("The name is too long."));
+        return fail(IpcError::invalid_identifier(texts::kNameTooLong));
     for (char c : name) {
         if (!allowed_name_char(c))
-            return fail(IpcError::invalid_identifier(fmt::format(
-                "'{}' is not a valid name. Names may contain letters, digits, underscores, "
-                "hyphens and dots.",
-                core::escape_for_message(name))));
+            return fail(IpcError::invalid_identifier(
+                fmt::format(texts::kNameInvalid, core::escape_for_message(name))));
     }
     return "\"" + std::string(name) + "\"";
 }
@@ -53,8 +52,7 @@ Result<std::size_t, IpcError> find_column(const QueryResult& result, std::string
             return i;
     }
     return fail(IpcError::query(
-        fmt::format("{} returned an unexpected shape: no '{}' column. Columns were: {}.", label,
-                    column, fmt::join(result.columns, ", "))));
+        fmt::format(texts::kUnexpectedShape, label, column, fmt::join(result.columns, ", "))));
 }
 
 std::vector<std::string> split_list(std::string_view text) {

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/platform_texts.hpp"
+
 namespace vorlane::platform {
 
 namespace {
@@ -47,9 +49,7 @@ Result<std::filesystem::path, std::string> home_folder(const EnvironmentLookup& 
         return *home;
     if (auto home = home_from_password_database())
         return *home;
-    return fail(
-        std::string("The home folder is not known: HOME is not set to an absolute path "
-                    "and the user has no home folder in the password database."));
+    return fail(std::string(texts::kHomeUnknown));
 }
 
 Result<AppFolders, std::string> resolve_app_folders(const EnvironmentLookup& env) {

@@ -1,7 +1,9 @@
 #include "platform/secret_service_store.hpp"
 
 #include "platform/folders.hpp"
+#include "platform/platform_texts.hpp"
 
+#include <fmt/format.h>
 #include <gio/gio.h>
 #include <libsecret/secret.h>
 #include <sys/stat.h>
@@ -59,7 +61,8 @@ using TablePtr = std::unique_ptr<GHashTable, TableUnref>;
 using ValuePtr = std::unique_ptr<SecretValue, ValueUnref>;
 
 std::string describe(const GError* error) {
-    return error && error->message ? std::string(error->message) : std::string("unknown error");
+    return error && error->message ? std::string(error->message)
+                                   : std::string(texts::kUnknownError);
 }
 
 // The attributes naming one entry; the table owns copies of the texts.
@@ -124,7 +127,7 @@ Result<void, SecretServiceFailure> SecretServiceVault::store(std::string_view ac
     const auto attributes = entry_attributes(account);
     ValuePtr secret(
         secret_value_new(value.data(), static_cast<gssize>(value.size()), "text/plain"));
-    const std::string label = "Vorlane Workbench: " + std::string(account);
+    const std::string label = fmt::format(texts::kSecretLabel, account);
     GError* raw = nullptr;
     const bool stored = secret_service_store_sync(service->get(), entry_schema(), attributes.get(),
                                                   SECRET_COLLECTION_DEFAULT, label.c_str(),
@@ -151,7 +154,7 @@ Result<void, SecretServiceFailure> SecretServiceVault::clear(std::string_view ac
 
 Result<void, std::string> probe_secret_service(std::chrono::milliseconds timeout) {
     if (!session_bus_known())
-        return fail(std::string("no D-Bus session bus is running"));
+        return fail(std::string(texts::kNoSessionBus));
     GError* raw = nullptr;
     std::unique_ptr<GDBusConnection, ObjectUnref> bus(
         g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw));

@@ -1,5 +1,6 @@
 #include "double_fixture.hpp"
 
+#include "connection/connection_texts.hpp"
 #include "query/query_event.hpp"
 
 namespace vorlane::connection {
@@ -137,7 +138,7 @@ TEST_F(DoubleEngineTest, ShowVersionWithTwoRowsIsNotReadiness) {
     limits.readiness_attempt = 600ms;
     scenario_is(R"({"statements":[{"sql":"SHOW VERSION","steps":[{"columns":["version"]},)"
                 R"({"row":["1"]},{"row":["2"]}]}]})");
-    make(probe_until(engine::kUnexpectedShowVersion));
+    make(probe_until(connection::texts::kUnexpectedShowVersion));
     const auto status = start();
     EXPECT_EQ(status.error,
               "The engine did not become ready within 0.6 seconds. Last error: SHOW "

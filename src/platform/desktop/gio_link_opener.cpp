@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/desktop/linux_desktop.hpp"
+#include "platform/platform_texts.hpp"
 
 namespace vorlane::platform {
 namespace {
@@ -11,7 +12,7 @@ namespace {
 constexpr int kShowItemsTimeoutMs = 5000;
 
 std::string take_message(GError* error) {
-    std::string text = error != nullptr ? error->message : "unknown error";
+    std::string text = error != nullptr ? error->message : texts::kUnknownError;
     g_clear_error(&error);
     return text;
 }

@@ -1,6 +1,7 @@
 #include <gtk/gtk.h>
 
 #include "platform/desktop/linux_desktop.hpp"
+#include "platform/platform_texts.hpp"
 
 namespace vorlane::platform {
 namespace {
@@ -13,9 +14,7 @@ class GtkTextClipboard final : public Clipboard {
             display != nullptr ? gtk_clipboard_get_for_display(display, GDK_SELECTION_CLIPBOARD)
                                : nullptr;
         if (clipboard == nullptr)
-            return fail(
-                std::string("Unknown error while interacting with the clipboard: Could not "
-                            "place the specified text to the clipboard"));
+            return fail(std::string(texts::kNoClipboard));
         gtk_clipboard_set_text(clipboard, text.data(), static_cast<gint>(text.size()));
         // Hand the text to a clipboard manager, where one runs, so it outlives the program.
         gtk_clipboard_store(clipboard);

@@ -4,6 +4,7 @@
 
 #include "platform/desktop/linux_desktop.hpp"
 #include "platform/desktop/main_loop.hpp"
+#include "platform/platform_texts.hpp"
 
 namespace vorlane::platform {
 namespace {
@@ -27,7 +28,7 @@ SaveAnswer answer_from(GtkFileChooser* chooser, gint response) {
     char* path = g_file_get_path(file);
     g_object_unref(file);
     if (path == nullptr)
-        return SaveNotAPath{"URL is not a valid path"};
+        return SaveNotAPath{texts::kNotAPath};
     SavePath chosen{path};
     g_free(path);
     return chosen;
