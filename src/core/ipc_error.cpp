@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdio>
 
+#include "core/core_texts.hpp"
+
 namespace vorlane::core {
 
 namespace {
@@ -74,9 +76,9 @@ std::string_view kind_name(IpcError::Kind kind) {
 std::string error_text(const IpcError& error) {
     switch (error.kind()) {
         case IpcError::Kind::EngineNotRunning:
-            return "The engine is not running.";
+            return texts::kEngineNotRunning;
         case IpcError::Kind::Busy:
-            return "A statement is already running.";
+            return texts::kBusy;
         default:
             return error.text();
     }

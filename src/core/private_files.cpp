@@ -2,6 +2,7 @@
 
 #include "base/errno_text.hpp"
 #include "base/unique_fd.hpp"
+#include "core/core_texts.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -28,11 +29,11 @@ class FileRefusalCategory final : public std::error_category {
     std::string message(int value) const override {
         switch (static_cast<FileRefusal>(value)) {
             case FileRefusal::NotRegular:
-                return "not a regular file";
+                return texts::kNotRegularFile;
             case FileRefusal::TooLarge:
-                return "larger than the program reads";
+                return texts::kFileTooLarge;
         }
-        return "refused";
+        return texts::kFileRefused;
     }
 };
 

@@ -2,11 +2,12 @@
 
 #include <fmt/format.h>
 
+#include "core/core_texts.hpp"
+
 namespace vorlane::core {
 
 IpcError keychain_error(std::string_view verb, std::string_view key, std::string_view cause) {
-    return IpcError::secrets(
-        fmt::format("Could not {} '{}' in the OS keychain: {}", verb, key, cause));
+    return IpcError::secrets(fmt::format(texts::kKeychainFailed, verb, key, cause));
 }
 
 std::optional<std::string> api_key_name(BackendKind kind) {

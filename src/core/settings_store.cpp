@@ -2,6 +2,7 @@
 
 #include "base/errno_text.hpp"
 #include "base/replace_file.hpp"
+#include "core/core_texts.hpp"
 #include "core/private_files.hpp"
 #include "core/text.hpp"
 #include "core/utc_time.hpp"
@@ -24,7 +25,7 @@ std::string path_text(const std::filesystem::path& path) {
 
 IpcError save_error(std::string_view verb, const std::filesystem::path& path, int code) {
     return IpcError::settings(
-        fmt::format("Could not {} {}: {}", verb, path_text(path), base::errno_text(code)));
+        fmt::format(texts::kSettingsNotSaved, verb, path_text(path), base::errno_text(code)));
 }
 
 // settings.json.unreadable-<time>, with "-2", "-3", ... after it while that name is taken.
@@ -45,7 +46,7 @@ std::optional<IpcError> move_aside(const std::filesystem::path& path,
     if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) != 0) {
         if (errno == ENOENT)
             return std::nullopt;
-        return save_error("move aside", path, errno);
+        return save_error(texts::kSaveStepMoveAside, path, errno);
     }
     // A link keeps its mode (Linux has none for links); its target is not ours to change.
     (void)::fchmodat(AT_FDCWD, aside.c_str(), 0600, AT_SYMLINK_NOFOLLOW);
@@ -61,15 +62,15 @@ LoadedSettings load_settings(const std::filesystem::path& path,
         bytes.error().category() == std::system_category())
         return {};
     std::optional<std::string> cause;
-    std::string_view failed_to = "read";
+    std::string_view failed_to = texts::kSettingsRead;
     if (!bytes) {
-        failed_to = "opened";
+        failed_to = texts::kSettingsOpened;
         cause = bytes.error() == FileRefusal::TooLarge
-                    ? fmt::format("it is larger than {} MiB", kMaxSettingsFileBytes >> 20)
+                    ? fmt::format(texts::kSettingsTooLarge, kMaxSettingsFileBytes >> 20)
                     : file_error_text(bytes.error());
     } else if (!is_valid_utf8(*bytes)) {
-        failed_to = "opened";
-        cause = "stream did not contain valid UTF-8";
+        failed_to = texts::kSettingsOpened;
+        cause = texts::kSettingsNotUtf8;
     } else if (auto settings = read_settings_text(*bytes)) {
         return {normalise_settings(std::move(settings).value()), std::nullopt, std::nullopt};
     } else {
@@ -77,9 +78,8 @@ LoadedSettings load_settings(const std::filesystem::path& path,
     }
     auto aside = unused_aside_path(path, now);
     return {Settings{},
-            fmt::format("The settings file {} could not be {} and defaults are in use: {}. It "
-                        "will be kept as {} when the settings are next saved.",
-                        path_text(path), failed_to, *cause, path_text(aside)),
+            fmt::format(texts::kSettingsUnreadable, path_text(path), failed_to, *cause,
+                        path_text(aside)),
             std::move(aside)};
 }
 
@@ -106,7 +106,7 @@ Result<Settings, IpcError> update_settings(SettingsStore& store,
         const auto& path = *store.path_;
         if (path.has_parent_path()) {
             if (auto error = create_private_folders(path.parent_path()))
-                return fail(save_error("create the folder for", path, error.value()));
+                return fail(save_error(texts::kSaveStepCreateFolder, path, error.value()));
         }
         if (store.keep_aside_as_) {
             if (auto error = move_aside(path, *store.keep_aside_as_))
@@ -117,7 +117,8 @@ Result<Settings, IpcError> update_settings(SettingsStore& store,
                                            settings_temp_path(path).filename().string());
         if (!replaced) {
             const bool renaming = replaced.error().step == base::ReplaceStep::Rename;
-            return fail(save_error(renaming ? "save" : "write", path, replaced.error().error));
+            return fail(save_error(renaming ? texts::kSaveStepSave : texts::kSaveStepWrite, path,
+                                   replaced.error().error));
         }
     }
     std::lock_guard lock(store.settings_mutex_);
