@@ -3,6 +3,7 @@
 #include "base/errno_text.hpp"
 #include "engine/child_wait.hpp"
 #include "engine/display_path.hpp"
+#include "engine/engine_texts.hpp"
 #include "engine/line_splitter.hpp"
 #include "engine/seconds_text.hpp"
 
@@ -99,7 +100,7 @@ asio::awaitable<Result<std::string, std::string>> check_engine_version(
     auto started = platform::spawn_child(spec);
     if (!started) {
         co_return fail(
-            fmt::format("Could not run {}: {}", shown, base::errno_text(started.error().error)));
+            fmt::format(texts::kCouldNotRun, shown, base::errno_text(started.error().error)));
     }
     auto& child = *started;
 
@@ -133,16 +134,14 @@ asio::awaitable<Result<std::string, std::string>> check_engine_version(
     if (outcome.index() == 1) {
         child.kill_group();
         co_await reap_when_ended(child);
-        co_return fail(fmt::format("{} --version did not answer within {} seconds.", shown,
-                                   seconds_text(limit)));
+        co_return fail(fmt::format(texts::kVersionTimedOut, shown, seconds_text(limit)));
     }
     if (read_error != 0) {
-        co_return fail(fmt::format("Could not run {}: {}", shown, base::errno_text(read_error)));
+        co_return fail(fmt::format(texts::kCouldNotRun, shown, base::errno_text(read_error)));
     }
     if (auto version = parse_version_output(kept))
         co_return *version;
-    co_return fail(fmt::format(
-        "{} does not look like vorlane. Its --version output was not recognised.", shown));
+    co_return fail(fmt::format(texts::kNotVorlane, shown));
 }
 
 }  // namespace vorlane::engine
