@@ -1,6 +1,9 @@
 #include "shell/app_config.hpp"
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
+
+#include "shell/shell_texts.hpp"
 
 namespace vorlane::shell {
 namespace {
@@ -11,14 +14,14 @@ using nlohmann::json;
 Result<std::string, std::string> text_member(const json& object, const char* key) {
     auto it = object.find(key);
     if (it == object.end() || !it->is_string())
-        return fail(std::string("missing text member \"") + key + "\"");
+        return fail(fmt::format(texts::kMissingText, key));
     return it->get<std::string>();
 }
 
 Result<double, std::string> number_member(const json& object, const char* key) {
     auto it = object.find(key);
     if (it == object.end() || !it->is_number())
-        return fail(std::string("missing number member \"") + key + "\"");
+        return fail(fmt::format(texts::kMissingNumber, key));
     return it->get<double>();
 }
 
@@ -26,11 +29,11 @@ Result<std::map<std::string, std::string>, std::string> text_map(const json& obj
                                                                  const char* key) {
     auto it = object.find(key);
     if (it == object.end() || !it->is_object())
-        return fail(std::string("missing object member \"") + key + "\"");
+        return fail(fmt::format(texts::kMissingObject, key));
     std::map<std::string, std::string> out;
     for (const auto& [name, value] : it->items()) {
         if (!value.is_string())
-            return fail(std::string("member \"") + key + "." + name + "\" is not a text");
+            return fail(fmt::format(texts::kMemberNotText, key, name));
         out[name] = value.get<std::string>();
     }
     return out;
@@ -45,7 +48,7 @@ bool PagePermissions::allows(std::string_view window_label, std::string_view fun
 Result<AppConfig, std::string> parse_app_config(std::string_view json_text) {
     json doc = json::parse(json_text, nullptr, false);
     if (doc.is_discarded() || !doc.is_object())
-        return fail(std::string("the application configuration is not a JSON object"));
+        return fail(std::string(texts::kConfigurationNotAnObject));
     AppConfig config;
     const std::pair<const char*, std::string*> texts[] = {
         {"productName", &config.product_name},
@@ -65,7 +68,7 @@ Result<AppConfig, std::string> parse_app_config(std::string_view json_text) {
     }
     auto window = doc.find("window");
     if (window == doc.end() || !window->is_object())
-        return fail(std::string("missing object member \"window\""));
+        return fail(fmt::format(texts::kMissingObject, "window"));
     const std::pair<const char*, std::string*> window_texts[] = {{"label", &config.window.label},
                                                                  {"page", &config.window.page},
                                                                  {"title", &config.window.title}};
@@ -99,16 +102,16 @@ Result<AppConfig, std::string> parse_app_config(std::string_view json_text) {
 Result<PagePermissions, std::string> parse_page_permissions(std::string_view json_text) {
     json doc = json::parse(json_text, nullptr, false);
     if (doc.is_discarded() || !doc.is_object())
-        return fail(std::string("the page permissions are not a JSON object"));
+        return fail(std::string(texts::kPermissionsNotAnObject));
     PagePermissions permissions;
     for (const auto& [key, target] :
          {std::pair{"windows", &permissions.windows}, std::pair{"allow", &permissions.allowed}}) {
         auto it = doc.find(key);
         if (it == doc.end() || !it->is_array())
-            return fail(std::string("missing list member \"") + key + "\"");
+            return fail(fmt::format(texts::kMissingList, key));
         for (const auto& item : *it) {
             if (!item.is_string())
-                return fail(std::string("list \"") + key + "\" holds a value that is not a text");
+                return fail(fmt::format(texts::kListNotTexts, key));
             target->insert(item.get<std::string>());
         }
     }

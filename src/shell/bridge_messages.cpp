@@ -1,7 +1,10 @@
 #include "shell/bridge_messages.hpp"
 
+#include <fmt/format.h>
+
 #include "core/json_read.hpp"
 #include "shell/page_message_text.hpp"
+#include "shell/shell_texts.hpp"
 
 namespace vorlane::shell {
 namespace {
@@ -36,26 +39,26 @@ Result<PageMessage, BadPageMessage> parse_page_message(std::string_view text) {
     auto parsed = core::parse_json_strict(readable, last_wins);
     if (!parsed)
         return fail(BadPageMessage{find_message_id(readable),
-                                   "the message could not be read: " + parsed.error()});
+                                   fmt::format(texts::kMessageUnreadable, parsed.error())});
     json& message = *parsed;
     if (!message.is_object())
-        return fail(BadPageMessage{std::nullopt, "the message is not a JSON object"});
+        return fail(BadPageMessage{std::nullopt, texts::kMessageNotAnObject});
     auto id = message_id(message);
     auto kind = message.find("kind");
     if (kind == message.end() || !kind->is_string())
-        return fail(BadPageMessage{id, "the message has no kind"});
+        return fail(BadPageMessage{id, texts::kMessageHasNoKind});
     const auto& name = kind->get_ref<const std::string&>();
     if (name == "closeWindow")
         return PageMessage{CloseWindowMessage{}};
     if (!id)
-        return fail(BadPageMessage{std::nullopt, "the message has no id"});
+        return fail(BadPageMessage{std::nullopt, texts::kMessageHasNoId});
     if (name == "appVersion")
         return PageMessage{AppVersionMessage{std::move(*id)}};
     if (name != "invoke")
-        return fail(BadPageMessage{id, "unknown message kind " + name});
+        return fail(BadPageMessage{id, fmt::format(texts::kUnknownMessageKind, name)});
     auto command = message.find("command");
     if (command == message.end() || !command->is_string())
-        return fail(BadPageMessage{id, "the call names no command"});
+        return fail(BadPageMessage{id, texts::kCallNamesNoCommand});
     auto args = message.find("args");
     json payload = args == message.end() ? json::object() : std::move(*args);
     return PageMessage{InvokeMessage{std::move(*id), std::move(command->get_ref<std::string&>()),

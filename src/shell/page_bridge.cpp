@@ -1,6 +1,9 @@
 #include "shell/page_bridge.hpp"
 
+#include <fmt/format.h>
+
 #include "shell/bridge_messages.hpp"
+#include "shell/shell_texts.hpp"
 
 namespace vorlane::shell {
 namespace {
@@ -64,14 +67,15 @@ void PageBridge::receive(std::string_view text) {
                                            std::make_shared<OutboxChannels>(outbox_)};
                 if (!handler_.invoke(std::move(invocation)))
                     outbox_->push(reply_error_message(
-                        message.id, json_string("Command " + message.command + " not found")));
+                        message.id,
+                        json_string(fmt::format(texts::kCommandNotFound, message.command))));
             } else if constexpr (std::is_same_v<T, AppVersionMessage>) {
                 if (context_.permissions.allows(label, "appVersion"))
                     outbox_->push(
                         reply_ok_message(message.id, json_string(context_.config.version)));
                 else
-                    outbox_->push(reply_error_message(
-                        message.id, json_string("Command appVersion not allowed by ACL")));
+                    outbox_->push(
+                        reply_error_message(message.id, json_string(texts::kAppVersionNotAllowed)));
             } else {
                 if (context_.permissions.allows(label, "closeWindow"))
                     close_window_();

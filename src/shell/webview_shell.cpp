@@ -9,6 +9,7 @@
 #include "shell/bridge_messages.hpp"
 #include "shell/page_bridge.hpp"
 #include "shell/page_outbox.hpp"
+#include "shell/shell_texts.hpp"
 #include "shell/webview_folders.hpp"
 #include "shell/window_icon.hpp"
 
@@ -276,7 +277,7 @@ Result<std::unique_ptr<WebviewShell>, std::string> WebviewShell::create(AppConte
     impl->web_context = webkit_web_context_new_with_website_data_manager(data);
     g_object_unref(data);
     if (impl->web_context == nullptr)
-        return fail(std::string("the web view's context could not be created"));
+        return fail(std::string(texts::kNoWebContext));
     webkit_web_context_register_uri_scheme(impl->web_context, config.scheme.c_str(),
                                            on_scheme_request, impl.get(), nullptr);
     if (options.automation) {
