@@ -1,7 +1,7 @@
 // The query library view in the real window: its entries come from the caches seeded before the
 // program started (catalogue_window.mjs), and an entry's statement opens in a new editor tab.
 //   await libraryWindowChecks({ driver, check, expect, waitFor });
-import { windowUi } from "./window_ui.mjs";
+import { saveScreenshot, windowUi } from "./window_ui.mjs";
 
 const visibleEditorLines = (driver) =>
   driver.execute("return [...document.querySelectorAll('[role=\"tabpanel\"]:not([hidden]) .cm-line')].map((l) => l.textContent)");
@@ -17,6 +17,7 @@ export async function libraryWindowChecks({ driver, check, expect, waitFor }) {
       `listed ${JSON.stringify(listed)}`);
     await ui.click('[data-view="library"] [data-entry="aws/ec2/list_instances"]');
     await waitFor("the entry's document", 20000, () => ui.exists('[data-library-entry="aws/ec2/list_instances"] [data-markdown]'));
+    await saveScreenshot(driver, "library-entry");
     const tabsBefore = await driver.execute("return document.querySelectorAll('[role=tab]').length");
     // The entry's own button comes first; the document's SQL box has one of the same name below it.
     await ui.press("Open in editor", '[data-library-entry="aws/ec2/list_instances"]');

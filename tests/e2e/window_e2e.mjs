@@ -12,6 +12,7 @@ import { WebDriver } from "./webdriver.mjs";
 import { explorerWindowChecks } from "./explorer_window.mjs";
 import { catalogueWindowChecks, seedCatalogueCaches } from "./catalogue_window.mjs";
 import { libraryWindowChecks } from "./library_window.mjs";
+import { chatWindowChecks } from "./chat_window.mjs";
 import { closingWindowChecks, typeIntoVisibleEditor } from "./closing_window.mjs";
 import { editorWindowChecks, editorScenarioStatements } from "../../ui/e2e/window/editorWindow.mjs";
 import { workspaceScenarioStatements, workspaceWindowChecks } from "./workspace_window.mjs";
@@ -209,6 +210,9 @@ try {
   await explorerWindowChecks({ driver, check, expect, waitFor });
   await catalogueWindowChecks({ driver, check, expect, waitFor });
   await libraryWindowChecks({ driver, check, expect, waitFor });
+  await chatWindowChecks({
+    driver, check, expect, waitFor, modelApiBinary: join(build, "bin", "vorlane-model-api-double"), scratch: root,
+  });
   await editorWindowChecks({ driver, check, expect, waitFor });
   await workspaceWindowChecks({ driver, check, expect, waitFor });
   await hostileWindowChecks({ driver, check, expect, waitFor, env });

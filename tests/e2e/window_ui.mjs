@@ -1,7 +1,20 @@
 // Small helpers for driving the page's own controls in the real window: elements found by CSS or
 // by their label or text, clicked and typed into through WebDriver, so the page sees real events.
 
+import { mkdirSync, writeFileSync } from "node:fs";
+import { fileURLToPath } from "node:url";
+
 const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
+const ARTIFACTS = fileURLToPath(new URL("../../test-artifacts/e2e-window/", import.meta.url));
+
+/** Saves what the window shows as test-artifacts/e2e-window/<name>.png. */
+export async function saveScreenshot(driver, name) {
+  // Lets the page paint what the check has just seen before the window is captured.
+  await driver.executeAsync("const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, 100)));");
+  const png = await driver.request("GET", `/session/${driver.session}/screenshot`);
+  mkdirSync(ARTIFACTS, { recursive: true });
+  writeFileSync(`${ARTIFACTS}${name}.png`, Buffer.from(png, "base64"));
+}
 export const ENTER = "\uE007";
 const BACKSPACE = "\uE003";
 
@@ -38,7 +51,7 @@ export function windowUi(driver) {
   return {
     exists: (css) => driver.execute("return document.querySelector(arguments[0]) !== null", [css]),
     text: (css) => driver.execute("return document.querySelector(arguments[0])?.innerText ?? null", [css]),
-    texts: (css) => driver.execute("return [...document.querySelectorAll(arguments[0])].map((e) => e.innerText)", [css]),
+    texts: (css) => driver.execute("return [...document.querySelectorAll(arguments[0])].map((e) => e.innerText.trim())", [css]),
     click: async (css) => clickElement(await byCss(css)),
     press: async (name, scope) => clickElement(await byName(name, scope)),
     // Clicks the first visible element matching `css` whose text is `text`.
