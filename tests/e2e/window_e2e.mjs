@@ -14,6 +14,7 @@ import { catalogueWindowChecks, seedCatalogueCaches } from "./catalogue_window.m
 import { libraryWindowChecks } from "./library_window.mjs";
 import { chatWindowChecks } from "./chat_window.mjs";
 import { closingWindowChecks, typeIntoVisibleEditor } from "./closing_window.mjs";
+import { gridScaleScenarioStatements, gridScaleWindowChecks } from "./grid_scale_window.mjs";
 import { editorWindowChecks, editorScenarioStatements } from "../../ui/e2e/window/editorWindow.mjs";
 import { workspaceScenarioStatements, workspaceWindowChecks } from "./workspace_window.mjs";
 import { hostileWindowChecks } from "./hostile_window.mjs";
@@ -41,6 +42,7 @@ writeFileSync(env.VORLANE_DOUBLE_SCENARIO, JSON.stringify({
     { sql: "SELECT slow", steps: [{ sleep_ms: 20000 }, { columns: ["a"] }, { row: ["1"] }] },
     ...editorScenarioStatements,
     ...workspaceScenarioStatements,
+    ...gridScaleScenarioStatements,
   ],
 }));
 
@@ -216,6 +218,7 @@ try {
   await editorWindowChecks({ driver, check, expect, waitFor });
   await workspaceWindowChecks({ driver, check, expect, waitFor });
   await hostileWindowChecks({ driver, check, expect, waitFor, env });
+  await gridScaleWindowChecks({ driver, check, expect, waitFor });
 
   await check("closing the window stops the engine and ends the program", async () => {
     await typeIntoVisibleEditor(driver, kClosingMarker);

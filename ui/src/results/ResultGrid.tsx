@@ -1,13 +1,14 @@
 import { getCoreRowModel, useReactTable, type ColumnDef, type ColumnSizingState, type Header } from "@tanstack/react-table";
-import { useVirtualizer } from "@tanstack/react-virtual";
-import { memo, useMemo, useRef, useState, type KeyboardEvent, type MouseEvent, type TouchEvent } from "react";
+import { memo, useMemo, useState, type KeyboardEvent, type MouseEvent, type TouchEvent } from "react";
 import { isCopyKey, isMacUserAgent } from "../menu/shortcuts";
 import type { Row, RowSeq } from "../run/rowList";
 import { SortAscendingIcon, SortDescendingIcon } from "../theme/icons";
 import { computedColumnWidth, displayedWidths, GRID } from "./columnWidths";
 import { cellPreview, looksLikeJson } from "./format";
+import { rowLayer, visibleRows } from "./rowScroll";
 import type { SortState } from "./sorting";
 import { useElementWidth } from "./useElementWidth";
+import { useRowScroll } from "./useRowScroll";
 
 export interface CellSelection {
   row: number;
@@ -27,15 +28,14 @@ export interface ResultGridProps {
   fill?: boolean;
 }
 
-// The table only sizes and resizes columns; rows are read straight from `rows` by
-// the virtualizer, so a million rows never become a million table row objects.
+// The table only sizes and resizes columns; rows are read straight from `rows` for the
+// rows on screen, so a million rows never become a million table row objects.
 const NO_DATA: Row[] = [];
 const EMPTY_ROW: Row = [];
 
-/** A virtualised result grid: only the rows on screen, plus 12 either side, are in the page. */
+/** A virtualised result grid: only the rows on screen, plus 12 either side, are in the page; any number of rows can be reached. */
 export function ResultGrid({ columns, rows, selected, onSelect, onOpen, onCopy, sort, onSort, fill = false }: ResultGridProps) {
-  const [scrollRef, containerWidth] = useElementWidth<HTMLDivElement>();
-  const scrollElement = useRef<HTMLDivElement | null>(null);
+  const [widthRef, containerWidth] = useElementWidth<HTMLDivElement>();
   const [sizing, setSizing] = useState<ColumnSizingState>({});
   const [resizeStarted, setResizeStarted] = useState(false);
 
@@ -69,24 +69,25 @@ export function ResultGrid({ columns, rows, selected, onSelect, onOpen, onCopy, 
     [sizesKey, containerWidth, stretch],
   );
 
-  const virtualizer = useVirtualizer({
-    count: rows.length,
-    getScrollElement: () => scrollElement.current,
-    estimateSize: () => GRID.rowHeight,
-    overscan: GRID.overscan,
-  });
+  const scroll = useRowScroll(rows.length);
+  const { first, last } = visibleRows(scroll.offset, scroll.geometry.viewHeight, rows.length);
+  const layer = rowLayer(first, scroll.offset, scroll.scrollTop);
+  const positions = Array.from({ length: last - first }, (_, i) => first + i);
 
   return (
     <div
       ref={(element) => {
-        scrollElement.current = element;
-        scrollRef(element);
+        scroll.ref(element);
+        widthRef(element);
       }}
       role="grid"
       aria-rowcount={rows.length + 1}
       tabIndex={0}
-      onKeyDown={(event) => copySelectedCell(event, selected, onCopy)}
-      className="h-full w-full overflow-auto bg-surface"
+      onKeyDown={(event) => {
+        copySelectedCell(event, selected, onCopy);
+        scroll.onKeyDown(event);
+      }}
+      className="h-full w-full overflow-auto bg-surface [overflow-anchor:none]"
     >
       <div style={{ width: innerWidth, minWidth: "100%" }}>
         <div role="row" className="sticky top-0 z-10 flex border-b border-line bg-surface-alt font-semibold" style={{ height: GRID.headerHeight }}>
@@ -104,19 +105,22 @@ export function ResultGrid({ columns, rows, selected, onSelect, onOpen, onCopy, 
             />
           ))}
         </div>
-        <div className="relative" style={{ height: virtualizer.getTotalSize() }}>
-          {virtualizer.getVirtualItems().map((item) => (
-            <GridRow
-              key={item.index}
-              position={item.index}
-              start={item.start}
-              row={rows.at(item.index) ?? EMPTY_ROW}
-              widths={widths}
-              selectedColumn={selected && selected.row === item.index ? selected.column : null}
-              onSelect={onSelect}
-              onOpen={onOpen}
-            />
-          ))}
+        {/* Rows are drawn near the view, never at their full offset (see rowScroll.ts). */}
+        <div data-grid-body className="relative overflow-hidden" style={{ height: scroll.geometry.bodyHeight }}>
+          <div className="absolute top-0 left-0 w-full" style={{ transform: `translateY(${layer.top}px)` }}>
+            {positions.map((position) => (
+              <GridRow
+                key={position}
+                position={position}
+                start={(position - layer.anchor) * GRID.rowHeight}
+                row={rows.at(position) ?? EMPTY_ROW}
+                widths={widths}
+                selectedColumn={selected && selected.row === position ? selected.column : null}
+                onSelect={onSelect}
+                onOpen={onOpen}
+              />
+            ))}
+          </div>
         </div>
       </div>
     </div>
