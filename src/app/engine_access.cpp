@@ -23,14 +23,10 @@ class HandleAccess final : public ipc::EngineAccess {
     }
 
     ipc::Task<Result<ipc::RunSummary, ipc::IpcError>> run(
-        std::string run_id, std::string sql,
-        std::function<void(const ipc::QueryEvent&)> sink) override {
-        // Named, not a temporary of the co_await expression: GCC 12 may destroy such temporaries
-        // twice.
-        query::QueryEventSink forward = [sink = std::move(sink)](query::QueryEvent&& event) {
-            sink(event);
-        };
-        co_return co_await engine_->run(std::move(run_id), std::move(sql), std::move(forward));
+        std::string run_id, std::string sql, std::function<void(ipc::QueryEvent&&)> sink,
+        ipc::ReadPace pace) override {
+        co_return co_await engine_->run(std::move(run_id), std::move(sql), std::move(sink),
+                                        std::move(pace));
     }
 
     bool abandon(const std::string& run_id) override { return engine_->abandon(run_id); }

@@ -42,8 +42,9 @@ class EngineHandle {
     // Stops the engine and publishes stopped; waits for a start in progress first. Never fails.
     virtual boost::asio::awaitable<void> stop() = 0;
     // Runs the interface's statements; fails with EngineNotRunning or Busy when it cannot start.
+    // `pace` holds the reading back while the events' receiver falls behind.
     virtual boost::asio::awaitable<Result<query::RunSummary, core::IpcError>> run(
-        std::string run_id, std::string sql, query::QueryEventSink sink) = 0;
+        std::string run_id, std::string sql, query::QueryEventSink sink, query::ReadPace pace) = 0;
     // Signals the run registered under `run_id`; false when none is.
     virtual bool abandon(std::string_view run_id) = 0;
     // One statement on its own connection; fails with EngineNotRunning or Query.

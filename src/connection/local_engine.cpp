@@ -84,8 +84,8 @@ asio::awaitable<void> LocalEngine::stop() {
 }
 
 asio::awaitable<Result<query::RunSummary, core::IpcError>> LocalEngine::run(
-    std::string run_id, std::string sql, query::QueryEventSink sink) {
-    return runner_->run(std::move(run_id), std::move(sql), std::move(sink));
+    std::string run_id, std::string sql, query::QueryEventSink sink, query::ReadPace pace) {
+    return runner_->run(std::move(run_id), std::move(sql), std::move(sink), std::move(pace));
 }
 
 bool LocalEngine::abandon(std::string_view run_id) {

@@ -51,7 +51,8 @@ class LocalEngine final : public EngineHandle {
     boost::asio::awaitable<engine::EngineStatus> restart() override;
     boost::asio::awaitable<void> stop() override;
     boost::asio::awaitable<Result<query::RunSummary, core::IpcError>> run(
-        std::string run_id, std::string sql, query::QueryEventSink sink) override;
+        std::string run_id, std::string sql, query::QueryEventSink sink,
+        query::ReadPace pace) override;
     bool abandon(std::string_view run_id) override;
     boost::asio::awaitable<Result<query::QueryResult, core::IpcError>> query_once(
         std::string sql) override;

@@ -38,6 +38,7 @@ using query::EngineLogEvent;
 using query::NoticeEvent;
 using query::QueryEvent;
 using query::QueryResult;
+using query::ReadPace;
 using query::Row;
 using query::RowsEvent;
 using query::RunSummary;
@@ -55,10 +56,12 @@ class EngineAccess {
     virtual engine::EngineStatus status() = 0;
     // Restarts the engine; the status it ended with.
     virtual Task<engine::EngineStatus> restart() = 0;
-    // Runs `sql`; `sink` receives every event, in order, before the run ends. Fails with
-    // EngineNotRunning or Busy when the run cannot start.
+    // Runs `sql`; `sink` receives every event, in order, before the run ends, and `pace` is
+    // awaited before more of a result is read. Fails with EngineNotRunning or Busy when the run
+    // cannot start.
     virtual Task<Result<RunSummary, IpcError>> run(std::string run_id, std::string sql,
-                                                   std::function<void(const QueryEvent&)> sink) = 0;
+                                                   std::function<void(QueryEvent&&)> sink,
+                                                   ReadPace pace) = 0;
     // Signals the run registered under `run_id`; false when there is none.
     virtual bool abandon(const std::string& run_id) = 0;
     // One statement on a connection of its own; fails with EngineNotRunning or Query.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -24,6 +25,11 @@ class ChannelSender {
     virtual ~ChannelSender() = default;
     // Queues `json_text` for channel `id`; delivery failures are dropped.
     virtual void send(std::uint32_t id, std::string json_text) = 0;
+    // True while the page keeps up: the text queued for it is within its bound. A page that is
+    // gone always has room, as its messages are dropped. A sender without a bound always has.
+    virtual bool has_room() const { return true; }
+    // Calls `wake` once, from any thread, when has_room() holds: at once when it holds now.
+    virtual void when_room(std::function<void()> wake) { wake(); }
 };
 
 // One call of a command by the page.

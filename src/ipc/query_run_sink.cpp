@@ -36,7 +36,8 @@ void QueryRunSink::forward(const QueryEvent& event) {
             history_->append(entry);
         }
     }
-    channels_->send(channel_, query_event_json(event));
+    write_query_event(event, encoded_);
+    channels_->send(channel_, encoded_);
 }
 
 void QueryRunSink::record_abandoned() {

@@ -18,7 +18,8 @@ class QueryRunSink {
     QueryRunSink(std::shared_ptr<HistoryAccess> history, std::shared_ptr<ChannelSender> channels,
                  std::uint32_t channel);
 
-    // Handles one event of the run, on the run's task: history first, then the channel message.
+    // Handles one event of the run, one at a time, in event order: history first, then the
+    // channel message.
     void forward(const QueryEvent& event);
 
     // After an abandoned run: one "abandoned" history entry per statement that started and
@@ -36,6 +37,8 @@ class QueryRunSink {
     // this one, never the other way round.
     std::mutex open_mutex_;
     std::map<std::uint64_t, std::string> open_;
+    // Each message is written here first, so its memory is reused from message to message.
+    std::string encoded_;
 };
 
 }  // namespace vorlane::ipc

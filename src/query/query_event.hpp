@@ -3,6 +3,8 @@
 #include "query/notice.hpp"
 #include "query/result_types.hpp"
 
+#include <boost/asio/awaitable.hpp>
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -54,6 +56,12 @@ const char* query_event_name(const QueryEvent& event);
 // Receives a run's events one at a time, in order, on the run's task. It cannot fail or stop the
 // run; rows arrive by move and are not kept by the run.
 using QueryEventSink = std::function<void(QueryEvent&&)>;
+
+// Awaited by a run before it reads more of a result from the engine: completes once the receiver
+// of the events can take more, so a receiver that falls behind holds the reading back (the engine
+// then waits on its side of the connection). It is raced by abandonment like any wait of the run.
+// Empty: the run reads as fast as the engine sends.
+using ReadPace = std::function<boost::asio::awaitable<void>()>;
 
 // The result of a run. At most one of failed and abandoned is true.
 struct RunSummary {

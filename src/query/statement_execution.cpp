@@ -48,7 +48,8 @@ asio::awaitable<std::optional<StatementError>> send_query(detail::SessionState& 
 
 asio::awaitable<Result<std::uint64_t, StatementError>> run_simple_query(QuerySession& session,
                                                                         std::string sql,
-                                                                        const ResultSink& sink) {
+                                                                        const ResultSink& sink,
+                                                                        const ReadPace& pace) {
     detail::SessionState& state = session.state();
     std::optional<StatementError> failure = co_await send_query(state, sql);
     const bool sent = !failure;
@@ -59,6 +60,16 @@ asio::awaitable<Result<std::uint64_t, StatementError>> run_simple_query(QuerySes
     for (bool over = !sent; !over;) {
         switch (reader.next(state.received)) {
             case Step::need_more: {
+                // Only while events are still being made: after a failure the rest of the
+                // response is read without sending anything.
+                if (pace && !failure) {
+                    try {
+                        co_await pace();
+                    } catch (...) {
+                        state.broken = true;
+                        throw;
+                    }
+                }
                 const boost::system::error_code read = co_await state.read_more();
                 if (read == asio::error::operation_aborted) {
                     // Abandoned mid-response: nothing more is sent, not even the notices, and the
@@ -134,7 +145,8 @@ asio::awaitable<Result<QueryResult, StatementError>> collect_query(QuerySession&
             collected.notices.push_back(std::move(std::get<ResultNotice>(event).notice));
         }
     };
-    auto outcome = co_await run_simple_query(session, std::move(sql), gather);
+    const ReadPace unpaced;
+    auto outcome = co_await run_simple_query(session, std::move(sql), gather, unpaced);
     if (!outcome)
         co_return fail(std::move(outcome).error());
     co_return std::move(collected);

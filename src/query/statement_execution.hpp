@@ -2,6 +2,7 @@
 
 #include "base/result.hpp"
 #include "query/notice.hpp"
+#include "query/query_event.hpp"
 #include "query/query_session.hpp"
 #include "query/result_types.hpp"
 #include "query/row_batcher.hpp"
@@ -20,9 +21,11 @@ namespace vorlane::query {
 // holding a NUL character, which is never sent); a failure discards the pending batch, but queued
 // notices are still sent. After a server error the response is read to its end, so the connection
 // stays usable. Has no time limit: a caller that wants to stop stops waiting; a cancelled wait
-// ends the execution with a failure and marks the half-read connection closed.
+// ends the execution with a failure and marks the half-read connection closed. Before each read
+// of more of the response, `pace` (when set) is awaited, so a sink that falls behind holds the
+// reading back; its cancellation leaves the connection marked closed.
 boost::asio::awaitable<Result<std::uint64_t, StatementError>> run_simple_query(
-    QuerySession& session, std::string sql, const ResultSink& sink);
+    QuerySession& session, std::string sql, const ResultSink& sink, const ReadPace& pace);
 
 // run_simple_query gathered in memory: the last list of column names, every row of every result
 // and the notices shown. Fails with the statement's failure, dropping what was gathered.

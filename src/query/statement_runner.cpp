@@ -50,10 +50,11 @@ ResultSink forward_results(std::uint64_t index, const QueryEventSink& sink) {
 // Waits for the abandon signal while the statement runs, whichever ends first (started in random
 // order). Returns the statement's outcome, or nothing when the run was abandoned.
 asio::awaitable<std::optional<Result<std::uint64_t, StatementError>>> execute_unless_abandoned(
-    async::Notify& token, QuerySession& session, std::string sql, const ResultSink& forward) {
+    async::Notify& token, QuerySession& session, std::string sql, const ResultSink& forward,
+    const ReadPace& pace) {
     try {
-        auto first = co_await async::first_of(token.notified(),
-                                              run_simple_query(session, std::move(sql), forward));
+        auto first = co_await async::first_of(
+            token.notified(), run_simple_query(session, std::move(sql), forward, pace));
         if (first.index() == 0)
             co_return std::nullopt;
         co_return std::move(std::get<1>(first));
@@ -73,7 +74,8 @@ StatementRunner::~StatementRunner() = default;
 
 asio::awaitable<Result<RunSummary, core::IpcError>> StatementRunner::run(std::string run_id,
                                                                          std::string sql,
-                                                                         QueryEventSink sink) {
+                                                                         QueryEventSink sink,
+                                                                         ReadPace pace) {
     const std::optional<engine::RunningEngine> engine = running_engine_();
     if (!engine)
         co_return fail(core::IpcError::engine_not_running());
@@ -108,7 +110,8 @@ asio::awaitable<Result<RunSummary, core::IpcError>> StatementRunner::run(std::st
         }
 
         const ResultSink forward = forward_results(index, sink);
-        auto outcome = co_await execute_unless_abandoned(*token, *session_, statement, forward);
+        auto outcome =
+            co_await execute_unless_abandoned(*token, *session_, statement, forward, pace);
 
         if (engine->output) {
             std::vector<std::string> lines = engine->output->lines_since(mark);
@@ -138,15 +141,22 @@ asio::awaitable<Result<RunSummary, core::IpcError>> StatementRunner::run(std::st
     token.reset();
     held.reset();
     sink = nullptr;
+    pace = nullptr;
     co_return summary;
 }
 
 bool StatementRunner::abandon(std::string_view run_id) {
-    std::lock_guard lock(runs_mutex_);
-    const auto found = active_runs_.find(std::string(run_id));
-    if (found == active_runs_.end())
-        return false;
-    found->second->notify_one();
+    std::shared_ptr<async::Notify> token;
+    {
+        std::lock_guard lock(runs_mutex_);
+        const auto found = active_runs_.find(std::string(run_id));
+        if (found == active_runs_.end())
+            return false;
+        token = found->second;
+    }
+    // Signalled outside the lock: the wake-up may run the run on this thread at once, up to its
+    // end, where it takes the lock to remove its registration.
+    token->notify_one();
     return true;
 }
 

@@ -38,10 +38,12 @@ class StatementRunner {
     // (opened when missing or closed), handing every event to `sink` before returning. Stops at
     // the first failure or at abandonment. Fails only when it refuses to start: EngineNotRunning
     // when no engine runs, Busy when another run holds the interface session; nothing is sent or
-    // registered then. The sink is released before the summary is returned.
+    // registered then. The sink is released before the summary is returned. Before reading more
+    // of a result, the run awaits `pace` (when set), racing it against abandonment.
     boost::asio::awaitable<Result<RunSummary, core::IpcError>> run(std::string run_id,
                                                                    std::string sql,
-                                                                   QueryEventSink sink);
+                                                                   QueryEventSink sink,
+                                                                   ReadPace pace = {});
 
     // Tells the run registered under `run_id` to stop at its current (or next) statement wait.
     // True when such a run is registered, else false. Answers at once, from any thread.

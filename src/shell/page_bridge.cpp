@@ -13,31 +13,39 @@ std::string json_string(std::string_view text) {
         .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+// The reply to one call, addressed to the page that made it.
 class OutboxReply final : public ipc::Reply {
   public:
-    OutboxReply(std::shared_ptr<PageOutbox> outbox, MessageId id)
-        : outbox_(std::move(outbox)), id_(std::move(id)) {}
+    OutboxReply(std::shared_ptr<PageOutbox> outbox, MessageId id, PageOutbox::PageId page)
+        : outbox_(std::move(outbox)), id_(std::move(id)), page_(page) {}
     void resolve(std::string json_text) override {
-        outbox_->push(reply_ok_message(id_, json_text));
+        outbox_->push(reply_ok_message(id_, json_text), page_);
     }
     void reject(std::string json_text) override {
-        outbox_->push(reply_error_message(id_, json_text));
+        outbox_->push(reply_error_message(id_, json_text), page_);
     }
 
   private:
     std::shared_ptr<PageOutbox> outbox_;
     MessageId id_;
+    PageOutbox::PageId page_;
 };
 
+// The channels of one call, addressed to the page that made it; a producer that can wait asks the
+// outbox for room.
 class OutboxChannels final : public ipc::ChannelSender {
   public:
-    explicit OutboxChannels(std::shared_ptr<PageOutbox> outbox) : outbox_(std::move(outbox)) {}
+    OutboxChannels(std::shared_ptr<PageOutbox> outbox, PageOutbox::PageId page)
+        : outbox_(std::move(outbox)), page_(page) {}
     void send(std::uint32_t id, std::string json_text) override {
-        outbox_->push(channel_message(id, json_text));
+        outbox_->push(channel_message(id, json_text), page_);
     }
+    bool has_room() const override { return outbox_->has_room(); }
+    void when_room(std::function<void()> wake) override { outbox_->when_room(std::move(wake)); }
 
   private:
     std::shared_ptr<PageOutbox> outbox_;
+    PageOutbox::PageId page_;
 };
 
 }  // namespace
@@ -50,11 +58,13 @@ PageBridge::PageBridge(ipc::InvokeHandler& handler, std::shared_ptr<PageOutbox> 
       close_window_(std::move(close_window)) {}
 
 void PageBridge::receive(std::string_view text) {
+    // Every answer goes to the page that asked, and is dropped once that page is replaced.
+    const PageOutbox::PageId page = outbox_->current_page();
     auto parsed = parse_page_message(text);
     if (!parsed) {
         if (parsed.error().id)
             outbox_->push(
-                reply_error_message(*parsed.error().id, json_string(parsed.error().reason)));
+                reply_error_message(*parsed.error().id, json_string(parsed.error().reason)), page);
         return;
     }
     const std::string& label = context_.config.window.label;
@@ -63,19 +73,21 @@ void PageBridge::receive(std::string_view text) {
             using T = std::decay_t<decltype(message)>;
             if constexpr (std::is_same_v<T, InvokeMessage>) {
                 ipc::Invocation invocation{message.command, std::move(message.args),
-                                           std::make_shared<OutboxReply>(outbox_, message.id),
-                                           std::make_shared<OutboxChannels>(outbox_)};
+                                           std::make_shared<OutboxReply>(outbox_, message.id, page),
+                                           std::make_shared<OutboxChannels>(outbox_, page)};
                 if (!handler_.invoke(std::move(invocation)))
                     outbox_->push(reply_error_message(
-                        message.id,
-                        json_string(fmt::format(texts::kCommandNotFound, message.command))));
+                                      message.id, json_string(fmt::format(texts::kCommandNotFound,
+                                                                          message.command))),
+                                  page);
             } else if constexpr (std::is_same_v<T, AppVersionMessage>) {
                 if (context_.permissions.allows(label, "appVersion"))
                     outbox_->push(
-                        reply_ok_message(message.id, json_string(context_.config.version)));
+                        reply_ok_message(message.id, json_string(context_.config.version)), page);
                 else
                     outbox_->push(
-                        reply_error_message(message.id, json_string(texts::kAppVersionNotAllowed)));
+                        reply_error_message(message.id, json_string(texts::kAppVersionNotAllowed)),
+                        page);
             } else {
                 if (context_.permissions.allows(label, "closeWindow"))
                     close_window_();

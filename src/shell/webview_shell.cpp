@@ -165,6 +165,16 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
     g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_view), impl);
 }
 
+// A new document replaced the page: what the old one was owed can no longer reach it.
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    if (event == WEBKIT_LOAD_COMMITTED)
+        static_cast<WebviewShell::Impl*>(data)->outbox->page_replaced();
+}
+
+void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+    static_cast<WebviewShell::Impl*>(data)->outbox->page_replaced();
+}
+
 void on_window_destroy(GtkWidget*, gpointer) {
     gtk_main_quit();
 }
@@ -207,6 +217,7 @@ void WebviewShell::Impl::destroy_window() {
     GtkWidget* closing = window;
     window = nullptr;
     view = nullptr;
+    outbox->close();
     gtk_widget_destroy(closing);
 }
 
@@ -297,6 +308,9 @@ Result<std::unique_ptr<WebviewShell>, std::string> WebviewShell::create(AppConte
     g_object_unref(content);
     g_signal_connect(impl->view, "decide-policy", G_CALLBACK(on_decide_policy), impl.get());
     g_signal_connect(impl->view, "permission-request", G_CALLBACK(on_permission_request),
+                     impl.get());
+    g_signal_connect(impl->view, "load-changed", G_CALLBACK(on_load_changed), impl.get());
+    g_signal_connect(impl->view, "web-process-terminated", G_CALLBACK(on_web_process_terminated),
                      impl.get());
 
     impl->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);

@@ -45,7 +45,7 @@ class FakeEngine : public connection::EngineHandle {
     boost::asio::awaitable<engine::EngineStatus> restart() override { co_return status(); }
     boost::asio::awaitable<void> stop() override { co_return; }
     boost::asio::awaitable<Result<query::RunSummary, core::IpcError>> run(
-        std::string, std::string, query::QueryEventSink) override {
+        std::string, std::string, query::QueryEventSink, query::ReadPace) override {
         co_return fail(core::IpcError::engine_not_running());
     }
     bool abandon(std::string_view) override { return false; }

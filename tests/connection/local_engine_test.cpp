@@ -44,9 +44,10 @@ TEST_F(DoubleEngineTest, ANormalStartShowsEveryStepAndEndsRunning) {
     ASSERT_EQ(version->rows.size(), 1u);
     EXPECT_EQ(version->rows[0][0], "0.9.1");
     std::vector<std::string> events;
-    auto summary = testing::run_on(
-        runtime.executor(), engine->run("run-1", "SELECT 1; SELECT 2",
-                                        [&](query::QueryEvent&&) { events.push_back("event"); }));
+    auto summary =
+        testing::run_on(runtime.executor(),
+                        engine->run("run-1", "SELECT 1; SELECT 2",
+                                    [&](query::QueryEvent&&) { events.push_back("event"); }, {}));
     ASSERT_TRUE(summary);
     EXPECT_EQ(summary->completed, 2u);
     EXPECT_FALSE(events.empty());
@@ -181,7 +182,7 @@ TEST_F(DoubleEngineTest, AnUnexpectedExitIsReportedAndRunsFindNoEngine) {
     ASSERT_FALSE(failed.log_tail.empty());
     EXPECT_EQ(failed.log_tail.back(), "vorlane-engine-double: exiting mid-statement as scripted");
     auto run = testing::run_on(runtime.executor(),
-                               engine->run("r", "SELECT 1", [](query::QueryEvent&&) {}));
+                               engine->run("r", "SELECT 1", [](query::QueryEvent&&) {}, {}));
     ASSERT_FALSE(run);
     EXPECT_EQ(run.error(), core::IpcError::engine_not_running());
 }

@@ -220,6 +220,31 @@ try {
   await hostileWindowChecks({ driver, check, expect, waitFor, env });
   await gridScaleWindowChecks({ driver, check, expect, waitFor });
 
+  await check("a page reloaded during a large run holds it no longer and gets none of its messages", async () => {
+    const historyFile = join(env.XDG_DATA_HOME, "io.vorlane.workbench", "history.jsonl");
+    const finished = () => readFileSync(historyFile, "utf8").trim().split("\n").map((l) => JSON.parse(l))
+      .filter((e) => e.sql === "SELECT a_million_rows" && e.outcome === "ok" && e.rows === 1000000).length;
+    const before = finished();
+    const { id, channel } = await driver.execute(post, [
+      "query_run", { runId: "e2e-reload", sql: "SELECT a_million_rows", onEvent: "$channel" }]);
+    await waitFor("the run to start", 10000, async () =>
+      (await driver.execute(collected, [id, channel])).channel.some((m) => m.event === "statementStarted"));
+    await driver.execute("setTimeout(() => location.reload(), 0); return true;");
+    await waitFor("the reloaded page's transport", 20000, async () => {
+      const fresh = await driver.execute("return !window.__e2e");
+      return fresh && driver.execute(installRecorder);
+    });
+    // The run goes on to its end although nobody takes its messages.
+    await waitFor("the run to finish", 60000, () => finished() > before);
+    // A call of the new page with the old call's id and channel gets its own answer only.
+    await driver.execute(`window.__e2e.nextId = ${id - 1}; return true;`);
+    const { reply, channel: got } = await driver.executeAsync(invoke, [
+      "query_run", { runId: "e2e-after-reload", sql: "SELECT 'fresh' AS f", onEvent: "$channel" }]);
+    expect(reply.ok && reply.value.completed === 1, `reply ${JSON.stringify(reply)}`);
+    const rows = got.filter((m) => m.event === "rows").map((m) => m.data.rows);
+    expect(JSON.stringify(rows) === JSON.stringify([[["fresh"]]]), `rows ${JSON.stringify(rows).slice(0, 200)}`);
+  });
+
   await check("closing the window stops the engine and ends the program", async () => {
     await typeIntoVisibleEditor(driver, kClosingMarker);
     // Posted after the script has returned: the window goes away with the page.

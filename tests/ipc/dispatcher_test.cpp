@@ -56,7 +56,8 @@ TEST(Dispatcher, ABodyThatThrowsIsAnsweredAsInternal) {
         engine::EngineStatus status() override { throw std::runtime_error("boom"); }
         Task<engine::EngineStatus> restart() override { co_return engine::EngineStatus{}; }
         Task<Result<RunSummary, IpcError>> run(std::string, std::string,
-                                               std::function<void(const QueryEvent&)>) override {
+                                               std::function<void(QueryEvent&&)>,
+                                               ReadPace) override {
             co_return RunSummary{};
         }
         bool abandon(const std::string&) override { return false; }

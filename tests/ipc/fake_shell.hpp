@@ -92,13 +92,14 @@ class FakeEngine final : public EngineAccess {
         co_return restarted;
     }
     Task<Result<RunSummary, IpcError>> run(std::string run_id, std::string sql,
-                                           std::function<void(const QueryEvent&)> sink) override {
+                                           std::function<void(QueryEvent&&)> sink,
+                                           ReadPace) override {
         runs.push_back(sql);
         if (outcome)
             registered_runs.push_back(run_id);
         if (outcome)
             for (const auto& event : events)
-                sink(event);
+                sink(QueryEvent(event));
         co_return outcome;
     }
     bool abandon(const std::string& run_id) override {

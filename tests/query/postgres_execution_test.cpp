@@ -26,7 +26,8 @@ class PostgresExecution : public PostgresSuite {
     Result<std::uint64_t, StatementError> execute(QuerySession& session, std::string sql,
                                                   EventRecorder& recorder) {
         const ResultSink sink = recorder.sink();
-        return vorlane::testing::run_on(runtime_, run_simple_query(session, std::move(sql), sink));
+        return vorlane::testing::run_on(runtime_,
+                                        run_simple_query(session, std::move(sql), sink, {}));
     }
 
     async::Runtime runtime_{3, 1};
@@ -209,7 +210,8 @@ TEST_F(PostgresExecution, ColumnsComeAtOnceBeforeAFailureAndBeforeASlowFirstRow)
                 "'vorlane-workbench' AND state = 'active' AND query LIKE '%slow_first() AS s%'");
     };
     const auto outcome = vorlane::testing::run_on(
-        runtime_, run_simple_query(session, "SELECT pg_temp.slow_first() AS s, 1 AS one", sink));
+        runtime_,
+        run_simple_query(session, "SELECT pg_temp.slow_first() AS s, 1 AS one", sink, {}));
     EXPECT_EQ(still_running, "t");
     ASSERT_FALSE(outcome);
     EXPECT_EQ(outcome.error().code, "57014");

@@ -59,7 +59,8 @@ class ScriptedSession : public ::testing::Test {
     }
     Result<std::uint64_t, StatementError> execute(QuerySession& session, std::string sql,
                                                   const ResultSink& sink) {
-        return vorlane::testing::run_on(runtime_, run_simple_query(session, std::move(sql), sink));
+        return vorlane::testing::run_on(runtime_,
+                                        run_simple_query(session, std::move(sql), sink, {}));
     }
 
     async::Runtime runtime_{3, 1};
@@ -135,8 +136,9 @@ TEST_F(ScriptedSession, ColumnsArriveBeforeAnyRowAndBeforeAFailure) {
             if (recorder.events.size() == 1)
                 at_columns.set_value(recorder.events);
         };
-        auto running =
-            vorlane::testing::start_on(runtime_, run_simple_query(*session, "SELECT a", sink));
+        const ReadPace unpaced;
+        auto running = vorlane::testing::start_on(
+            runtime_, run_simple_query(*session, "SELECT a", sink, unpaced));
         EXPECT_EQ(at_columns.get_future().get(), (Events{"columns a"}));
         server.release();
         const auto rows = running.get();

@@ -1,5 +1,5 @@
 // The window shell's logic that needs no display: configuration, content policy, asset serving,
-// the page message format and the ordered outbox.
+// the page message format (the ordered outbox has tests of its own).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -13,7 +13,6 @@
 #include "shell/asset_server.hpp"
 #include "shell/bridge_messages.hpp"
 #include "shell/content_policy.hpp"
-#include "shell/page_outbox.hpp"
 #include "shell/webview_folders.hpp"
 #include "shell/window_icon.hpp"
 #include "temp_folder.hpp"
@@ -212,47 +211,6 @@ TEST(BridgeMessages, NativeMessagesWrapTheirJsonUnchanged) {
               R"({"kind":"channel","channel":9,"message":{"event":"rows"}})");
     EXPECT_EQ(event_message("engine-status", "{}"),
               R"({"kind":"event","event":"engine-status","payload":{}})");
-}
-
-// A main loop that runs posted work only when told to, and a page that confirms batches later.
-struct ManualLoop {
-    std::vector<std::function<void()>> posted;
-    std::vector<std::vector<std::string>> batches;
-    std::vector<std::function<void()>> confirmations;
-
-    std::shared_ptr<PageOutbox> outbox() {
-        return PageOutbox::create(
-            [this](std::function<void()> work) { posted.push_back(std::move(work)); },
-            [this](std::vector<std::string> batch, std::function<void()> done) {
-                batches.push_back(std::move(batch));
-                confirmations.push_back(std::move(done));
-            });
-    }
-    void run_posted() {
-        auto work = std::move(posted);
-        posted.clear();
-        for (auto& w : work)
-            w();
-    }
-};
-
-TEST(PageOutbox, DeliversInPushOrderOneBatchAtATime) {
-    ManualLoop loop;
-    auto outbox = loop.outbox();
-    outbox->push("a");
-    outbox->push("b");
-    EXPECT_EQ(loop.posted.size(), 1u);  // one drain for several pushes
-    loop.run_posted();
-    ASSERT_EQ(loop.batches.size(), 1u);
-    EXPECT_EQ(loop.batches[0], (std::vector<std::string>{"a", "b"}));
-
-    outbox->push("c");  // the page has not taken a and b yet: c waits
-    loop.run_posted();
-    EXPECT_EQ(loop.batches.size(), 1u);
-    outbox->push("d");
-    loop.confirmations[0]();
-    ASSERT_EQ(loop.batches.size(), 2u);
-    EXPECT_EQ(loop.batches[1], (std::vector<std::string>{"c", "d"}));
 }
 
 }  // namespace

@@ -1,0 +1,230 @@
+// The real window at scale: the built vorlane-workbench under Xvfb with the engine double, driven
+// through WebKitWebDriver. Prints, for 1,000,000 rows of three short cells, the time from Ctrl+Enter
+// to the first row on screen and to the row count, beside a bare libpq client reading the same
+// statement from the same double; the workbench's and the web process's peak memory; the
+// workbench's peak at 3,000,000 rows against its idle size; and its size after each of ten runs of
+// 2,000,000 rows. Targets are printed, not asserted. Run by scripts/bench:
+//   dbus-run-session -- xvfb-run -a node bench/window_bench.mjs <build dir>
+import { spawn, spawnSync } from "node:child_process";
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { createServer } from "node:net";
+import { tmpdir } from "node:os";
+import { join, resolve } from "node:path";
+
+import { typeIntoVisibleEditor } from "../tests/e2e/closing_window.mjs";
+import { installRecorder, invoke } from "../tests/e2e/page_probe.mjs";
+import { WebDriver } from "../tests/e2e/webdriver.mjs";
+
+const build = resolve(process.argv[2] ?? "build");
+const workbench = join(build, "bin", "vorlane-workbench");
+const bareReader = join(build, "bin", "bare_libpq_reader");
+const ROUNDS = 5;
+const MiB = 1024 * 1024;
+
+const root = mkdtempSync(join(tmpdir(), "vorlane-window-bench-"));
+const env = {
+  ...process.env,
+  HOME: join(root, "home"),
+  XDG_CONFIG_HOME: join(root, "config"),
+  XDG_DATA_HOME: join(root, "data"),
+  XDG_CACHE_HOME: join(root, "cache"),
+  VORLANE_BIN: join(build, "bin", "vorlane-engine-double"),
+  NO_AT_BRIDGE: "1",
+  VORLANE_DOUBLE_SCENARIO: join(root, "scenario.json"),
+};
+mkdirSync(env.HOME);
+const statement = (rows) => `SELECT bench_rows_${rows}`;
+writeFileSync(
+  env.VORLANE_DOUBLE_SCENARIO,
+  JSON.stringify({
+    statements: [1_000_000, 2_000_000, 3_000_000].map((rows) => ({
+      sql: statement(rows),
+      steps: [{ columns: ["a", "b", "c"] }, { rows }],
+    })),
+  }),
+);
+
+const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const mib = (bytes) => (bytes / MiB).toFixed(1);
+
+function freePort() {
+  return new Promise((done) => {
+    const server = createServer();
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      server.close(() => done(port));
+    });
+  });
+}
+
+// The processes of this run (their environment carries this run's data folder) whose program
+// matches `pattern`.
+function ownPids(pattern) {
+  const marker = `XDG_DATA_HOME=${env.XDG_DATA_HOME}`;
+  const found = [];
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      if (!readFileSync(`/proc/${entry}/environ`, "latin1").split("\0").includes(marker)) continue;
+      const program = readFileSync(`/proc/${entry}/cmdline`, "latin1").split("\0")[0];
+      if (pattern.test(program)) found.push(Number(entry));
+    } catch {
+      // gone, or not ours
+    }
+  }
+  return found;
+}
+
+// Resident and peak resident bytes of a process (VmRSS, VmHWM).
+function memory(pid) {
+  const status = readFileSync(`/proc/${pid}/status`, "utf8");
+  const field = (name) => Number(new RegExp(`^${name}:\\s+(\\d+) kB`, "m").exec(status)?.[1] ?? NaN) * 1024;
+  return { rss: field("VmRSS"), peak: field("VmHWM") };
+}
+
+// Starts a new peak for the process (clear_refs 5 resets VmHWM to the current size).
+function resetPeak(pid) {
+  writeFileSync(`/proc/${pid}/clear_refs`, "5");
+}
+
+// The bare client on the same double: a whole process, its wall time in ms.
+function bareRead(port, sql) {
+  const started = process.hrtime.bigint();
+  const run = spawnSync(bareReader, [String(port), sql], { env: {}, encoding: "utf8" });
+  const ms = Number(process.hrtime.bigint() - started) / 1e6;
+  if (run.status !== 0) throw new Error(`bare reader: ${run.stderr}`);
+  return { ms, rows: Number(run.stdout.split(" ")[0]) };
+}
+
+// Records, in the page, when Ctrl+Enter is pressed, when the first row of the result stands in the
+// grid and when the toolbar shows the count (checked each frame).
+const watchRun = `
+  const [count] = arguments;
+  const want = count.toLocaleString("en") + " rows";
+  const marks = (window.__benchMarks = { pressed: null, firstRow: null, counted: null });
+  document.addEventListener("keydown", function onKey(event) {
+    if (event.key === "Enter" && event.ctrlKey) {
+      marks.pressed = performance.now();
+      document.removeEventListener("keydown", onKey, true);
+    }
+  }, true);
+  const check = () => {
+    if (marks.pressed !== null && marks.firstRow === null &&
+        document.querySelector('[role="grid"] [role="row"][aria-rowindex="1"] [role="gridcell"]')) marks.firstRow = performance.now();
+    const bar = [...document.querySelectorAll('[role="toolbar"]')].some((t) => t.textContent.includes(want));
+    if (marks.pressed !== null && bar) { marks.counted = performance.now(); return; }
+    requestAnimationFrame(check);
+  };
+  requestAnimationFrame(check);
+  return true;`;
+
+async function pressRun(driver) {
+  const CONTROL = "\uE009";
+  const ENTER = "\uE007";
+  await driver.request("POST", `/session/${driver.session}/actions`, {
+    actions: [{ type: "key", id: "keyboard", actions: [
+      { type: "keyDown", value: CONTROL }, { type: "keyDown", value: ENTER },
+      { type: "keyUp", value: ENTER }, { type: "keyUp", value: CONTROL }] }],
+  });
+  await driver.request("DELETE", `/session/${driver.session}/actions`);
+}
+
+// Runs `rows` from the editor and waits for the count; the page's marks in ms since Ctrl+Enter.
+// While it runs, the workbench's and the web process's resident sizes are sampled.
+async function runInWindow(driver, rows, pids) {
+  await typeIntoVisibleEditor(driver, statement(rows));
+  await driver.execute(watchRun, [rows]);
+  await pressRun(driver);
+  for (const deadline = Date.now() + 600_000; ; ) {
+    const marks = await driver.execute("return window.__benchMarks");
+    if (marks.counted !== null) return { firstRow: marks.firstRow - marks.pressed, counted: marks.counted - marks.pressed };
+    if (Date.now() > deadline) throw new Error(`no count for ${rows} rows`);
+    await sleep(50);
+  }
+}
+
+async function settle() {
+  // Let the page's collector and the allocators give back what they will.
+  await sleep(2000);
+}
+
+const driverPort = await freePort();
+const driverProcess = spawn("WebKitWebDriver", [`--port=${driverPort}`], { env, stdio: "ignore" });
+const driver = new WebDriver(`http://127.0.0.1:${driverPort}`);
+let status = 0;
+try {
+  await driver.waitUntilReady(10000);
+  await driver.newSession({ alwaysMatch: { "webkitgtk:browserOptions": { binary: workbench, args: ["--automation"] } } });
+  await driver.setScriptTimeout(60000);
+  for (let i = 0; !(await driver.execute(installRecorder)); i++) {
+    if (i > 200) throw new Error("the page did not load");
+    await sleep(100);
+  }
+  let endpoint = "";
+  for (let i = 0; !endpoint; i++) {
+    const { reply } = await driver.executeAsync(invoke, ["engine_status", {}]);
+    if (reply.ok && reply.value.state === "running") endpoint = reply.value.endpoint;
+    else if (i > 300) throw new Error("the engine did not start");
+    else await sleep(100);
+  }
+  const port = Number(endpoint.split(":").at(-1));
+  const [wb] = ownPids(/vorlane-workbench$/);
+  const web = () => ownPids(/WebKitWebProcess$/);
+  await settle();
+  const idle = memory(wb).rss;
+
+  console.log(`window bench: ${ROUNDS} rounds of 1,000,000 rows (three short cells) from the engine double`);
+  const first = [];
+  const counted = [];
+  const bare = [];
+  const wbPeak = [];
+  const webPeak = [];
+  for (let round = 0; round < ROUNDS; round++) {
+    bare.push(bareRead(port, statement(1_000_000)).ms);
+    const webPids = web();
+    resetPeak(wb);
+    for (const pid of webPids) resetPeak(pid);
+    const marks = await runInWindow(driver, 1_000_000, { wb, webPids });
+    first.push(marks.firstRow);
+    counted.push(marks.counted);
+    wbPeak.push(memory(wb).peak);
+    webPeak.push(Math.max(...webPids.map((pid) => memory(pid).peak)));
+    await settle();
+  }
+  const bareMs = median(bare);
+  console.log(`  first row on screen      ${median(first).toFixed(0)} ms (median)`);
+  console.log(`  row count shown          ${median(counted).toFixed(0)} ms (median)`);
+  console.log(`  bare libpq client        ${bareMs.toFixed(0)} ms (median, whole process, same double)`);
+  console.log(`  count / bare client      ${(median(counted) / bareMs).toFixed(2)}x (target <= 2.5)`);
+  console.log(`  workbench peak           ${mib(median(wbPeak))} MiB (idle ${mib(idle)} MiB)`);
+  console.log(`  web process peak         ${mib(median(webPeak))} MiB`);
+
+  resetPeak(wb);
+  await runInWindow(driver, 3_000_000, { wb });
+  const peak3 = memory(wb).peak;
+  console.log(`  workbench peak at 3,000,000 rows: ${mib(peak3)} MiB = idle ${(peak3 - idle) >= 0 ? "+" : ""}${mib(peak3 - idle)} MiB (target <= +40)`);
+  await settle();
+
+  const sizes = [];
+  for (let run = 0; run < 10; run++) {
+    await runInWindow(driver, 2_000_000, { wb });
+    await settle();
+    sizes.push(memory(wb).rss);
+  }
+  console.log(`  workbench after each of ten runs of 2,000,000 rows: ${sizes.map(mib).join(", ")} MiB`);
+  console.log(`  after the tenth: ${sizes[9] - sizes[0] >= 0 ? "+" : ""}${mib(sizes[9] - sizes[0])} MiB against the first (target within 40)`);
+  console.log(`  web process now: ${web().map((pid) => mib(memory(pid).rss)).join(", ")} MiB`);
+} catch (error) {
+  console.log(`window bench failed: ${error.stack}`);
+  status = 1;
+} finally {
+  await driver.deleteSession().catch(() => {});
+  driverProcess.kill();
+  try {
+    rmSync(root, { recursive: true, force: true });
+  } catch {
+    // a process may still be writing there
+  }
+}
+process.exit(status);
