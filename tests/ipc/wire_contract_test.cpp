@@ -11,11 +11,16 @@
 #include <map>
 #include <string>
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "agent/agent_texts.hpp"
+#include "core/core_texts.hpp"
 #include "core/settings.hpp"
 #include "engine/engine_status.hpp"
+#include "engine/engine_texts.hpp"
 #include "ipc/dispatcher.hpp"
+#include "ipc/ipc_texts.hpp"
 #include "ipc/wire/activity_json.hpp"
 #include "ipc/wire/agent_json.hpp"
 #include "ipc/wire/catalogue_json.hpp"
@@ -215,16 +220,20 @@ std::map<std::string, ordered> reply_samples() {
 // A rejection of each kind the page may receive: every command failure, and the shell's own text.
 ordered rejections_sample() {
     const IpcError errors[] = {
-        IpcError::engine_not_found("No vorlane binary was found."),
-        IpcError::engine_start("The engine exited while starting (exit code 1)."),
+        IpcError::engine_not_found(engine::texts::kNoEngineFound),
+        IpcError::engine_start(fmt::format(engine::texts::kExitedWhileStarting, "exit code 1")),
         IpcError::engine_not_running(),
         IpcError::query("relation \"t\" does not exist"),
         IpcError::busy(),
-        IpcError::invalid_identifier("The name is empty."),
-        IpcError::settings("The settings could not be saved."),
-        IpcError::agent("The assistant is not available."),
-        IpcError::secrets("The keychain is locked."),
-        IpcError::internal("The save dialog closed unexpectedly."),
+        IpcError::invalid_identifier(texts::kNameEmpty),
+        IpcError::settings(fmt::format(core::texts::kSettingsNotSaved, core::texts::kSaveStepWrite,
+                                       "/home/ana/.config/io.vorlane.workbench/settings.json",
+                                       "Permission denied (os error 13)")),
+        IpcError::agent(agent::texts::kNotAvailable),
+        IpcError::secrets(fmt::format(core::texts::kKeychainFailed, "store",
+                                      "inference.anthropic.api_key",
+                                      "no D-Bus session bus is running")),
+        IpcError::internal(texts::kSaveDialogClosed),
     };
     ordered out = ordered::array();
     for (const auto& error : errors)
