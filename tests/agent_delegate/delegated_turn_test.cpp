@@ -221,8 +221,13 @@ TEST_F(DelegatedTurnTest, AStopSignalWithOnlyAPermitReachesTheTurnThroughAWatch)
     auto result = agent::testing::run_on(host.runtime.executor(), body());
     ASSERT_TRUE(result);
     EXPECT_TRUE(result->stopped);
-    // Depending on when the watch saw the permit, the prompt was cancelled or never sent.
-    EXPECT_EQ(agent.received("session/cancel").size(), agent.received("session/prompt").size());
+    // Depending on when the watch saw the permit, the prompt was never sent, its write gave way
+    // to the stop together with the session (the line may have reached the agent whole), or it
+    // was cancelled.
+    if (!session->ended)
+        EXPECT_EQ(agent.received("session/cancel").size(), agent.received("session/prompt").size());
+    else
+        EXPECT_TRUE(agent.received("session/cancel").empty());
 }
 
 TEST_F(DelegatedTurnTest, WithoutAReplyWithinTheGraceTheStoppedTurnEndsTheSession) {
