@@ -219,15 +219,32 @@ TEST_F(DelegatedTurnTest, AStopSignalWithOnlyAPermitReachesTheTurnThroughAWatch)
         co_return result;
     };
     auto result = agent::testing::run_on(host.runtime.executor(), body());
-    ASSERT_TRUE(result);
+    ASSERT_TRUE(result) << result.error().text();
     EXPECT_TRUE(result->stopped);
-    // Depending on when the watch saw the permit, the prompt was never sent, its write gave way
-    // to the stop together with the session (the line may have reached the agent whole), or it
-    // was cancelled.
-    if (!session->ended)
-        EXPECT_EQ(agent.received("session/cancel").size(), agent.received("session/prompt").size());
-    else
-        EXPECT_TRUE(agent.received("session/cancel").empty());
+    EXPECT_FALSE(session->ended);
+    // However soon the watch sees the permit, the prompt goes out whole and its cancel after it.
+    EXPECT_EQ(agent.received("session/prompt").size(), 1u);
+    EXPECT_EQ(agent.received("session/cancel").size(), 1u);
+}
+
+TEST_F(DelegatedTurnTest, AStopWhileTheAgentDoesNotReadThePromptGivesUpAfterTheGrace) {
+    // An agent that never reads: a prompt larger than the pipe cannot be written whole.
+    auto opened = acp::AcpConnection::connect(host.runtime.executor(),
+                                              host.spawn("/bin/sh", {"-c", "sleep 30"}));
+    session.emplace(DelegateSession{"s-1",
+                                    "",
+                                    {},
+                                    std::nullopt,
+                                    std::move(opened.connection),
+                                    std::move(opened.incoming),
+                                    copilot_agent()});
+    auto running = start_turn(std::string(4 * 1024 * 1024, 'x'));
+    EXPECT_EQ(running.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+    stop();
+    auto result = *running.get();
+    ASSERT_TRUE(result) << result.error().text();
+    EXPECT_TRUE(result->stopped);
+    EXPECT_TRUE(session->ended);
 }
 
 TEST_F(DelegatedTurnTest, WithoutAReplyWithinTheGraceTheStoppedTurnEndsTheSession) {

@@ -24,19 +24,31 @@ using PromptReply = Result<json, acp::AcpError>;
 
 namespace {
 
-// The prompt's reply, filled by the task that waits for it, so that the turn's own waits can be
-// raced and cancelled without ever losing it.
-struct PromptSlot {
+// The prompt's progress, reported by the task that writes it and waits for its reply, so that
+// the turn's own waits can be raced and cancelled without ever losing either step.
+struct PromptExchange {
     std::mutex mutex;
+    bool written = false;  // the whole request is on the agent's input
     std::optional<PromptReply> reply;
-    async::Notify filled;
+    async::Notify changed;  // after every change
 
+    void mark_written() {
+        {
+            std::lock_guard lock(mutex);
+            written = true;
+        }
+        changed.notify_all_and_store();
+    }
     void fill(PromptReply outcome) {
         {
             std::lock_guard lock(mutex);
             reply.emplace(std::move(outcome));
         }
-        filled.notify_all_and_store();
+        changed.notify_all_and_store();
+    }
+    bool is_written() {
+        std::lock_guard lock(mutex);
+        return written;
     }
     std::optional<PromptReply> take() {
         std::lock_guard lock(mutex);
@@ -44,14 +56,24 @@ struct PromptSlot {
     }
 };
 
-asio::awaitable<void> await_prompt(acp::PendingReply pending, std::shared_ptr<PromptSlot> slot) {
-    auto waiting = pending.get();
+// Writes the prompt, then waits for its reply. A stop never cuts the write short: the turn
+// decides when to give up on it.
+asio::awaitable<void> exchange_prompt(std::shared_ptr<acp::AcpConnection> connection, json params,
+                                      std::shared_ptr<PromptExchange> exchange) {
+    auto sending = connection->send_request("session/prompt", std::move(params));
+    auto sent = co_await std::move(sending);
+    if (!sent) {
+        exchange->fill(fail(std::move(sent).error()));
+        co_return;
+    }
+    exchange->mark_written();
+    auto waiting = sent->get();
     auto outcome = co_await std::move(waiting);
-    slot->fill(std::move(outcome));
+    exchange->fill(std::move(outcome));
 }
 
 // Which of the turn's sources woke it.
-enum class Source { Reply, Incoming, Stop, GraceOver };
+enum class Source { Prompt, Incoming, Stop, GraceOver };
 
 asio::awaitable<Source> tagged(asio::awaitable<void> wait, Source source) {
     co_await std::move(wait);
@@ -81,9 +103,11 @@ class DelegatedTurn {
     asio::awaitable<Result<DelegatedTurnSummary, core::IpcError>> run(json blocks);
 
   private:
-    asio::awaitable<Source> next_source(PromptSlot& slot);
+    asio::awaitable<Source> next_source(PromptExchange& exchange);
     asio::awaitable<void> serve(acp::AgentMessage message, bool heed_stop_notice);
-    asio::awaitable<void> begin_stopping();
+    // Sets `stopped_` and the grace deadline; the cancel follows at the top of the wait loop.
+    void begin_stopping();
+    asio::awaitable<void> cancel_once_written(PromptExchange& exchange);
     void close_open_calls();
     Result<DelegatedTurnSummary, core::IpcError> result_of(PromptReply reply);
     std::string with_stderr(std::string message) const {
@@ -98,11 +122,12 @@ class DelegatedTurn {
     DelegatedTurnState state_;
     bool stopped_ = false;                         // the turn began stopping
     std::optional<Clock::time_point> grace_ends_;  // set once, with stopped_
+    bool cancel_sent_ = false;                     // session/cancel follows the written prompt
     bool watching_incoming_ = true;                // the queue has not ended
 };
 
-asio::awaitable<Source> DelegatedTurn::next_source(PromptSlot& slot) {
-    auto reply = tagged(slot.filled.notified(), Source::Reply);
+asio::awaitable<Source> DelegatedTurn::next_source(PromptExchange& exchange) {
+    auto reply = tagged(exchange.changed.notified(), Source::Prompt);
     auto control = grace_ends_ ? tagged(until(*grace_ends_), Source::GraceOver)
                                : tagged(stop_.wake.notified(), Source::Stop);
     if (!watching_incoming_) {
@@ -123,13 +148,19 @@ asio::awaitable<void> DelegatedTurn::serve(acp::AgentMessage message, bool heed_
     }
     if (heed_stop_notice && !stopped_ && state_.stop_notice) {
         sink_(Notice{*std::exchange(state_.stop_notice, std::nullopt)});
-        co_await begin_stopping();
+        begin_stopping();
     }
 }
 
-asio::awaitable<void> DelegatedTurn::begin_stopping() {
+void DelegatedTurn::begin_stopping() {
     stopped_ = true;
     grace_ends_ = Clock::now() + limits_.grace;
+}
+
+asio::awaitable<void> DelegatedTurn::cancel_once_written(PromptExchange& exchange) {
+    if (!stopped_ || cancel_sent_ || !exchange.is_written())
+        co_return;
+    cancel_sent_ = true;
     auto cancel = session_.connection->notify("session/cancel", {{"sessionId", state_.session_id}});
     auto ignored = co_await std::move(cancel);
     (void)ignored;
@@ -172,53 +203,36 @@ Result<DelegatedTurnSummary, core::IpcError> DelegatedTurn::result_of(PromptRepl
 }
 
 asio::awaitable<Result<DelegatedTurnSummary, core::IpcError>> DelegatedTurn::run(json blocks) {
-    auto slot = std::make_shared<PromptSlot>();
+    auto exchange = std::make_shared<PromptExchange>();
     json params = {{"prompt", std::move(blocks)}, {"sessionId", state_.session_id}};
-    // The prompt is written before anything else the turn writes, a cancel included.
-    // A stop that came first sends nothing; one while the agent does not read its input gives
-    // up the write and, with a line perhaps half written, the session.
-    if (stop_.stopped)
-        co_return DelegatedTurnSummary{{}, {}, 0, 0, true};
-    auto sending = session_.connection->send_request("session/prompt", std::move(params));
-    auto written = co_await async::first_of(std::move(sending), stop_.wake.notified());
-    if (written.index() == 1) {
-        session_.ended = true;
-        co_return DelegatedTurnSummary{{}, {}, 0, 0, true};
-    }
-    auto sent = std::move(std::get<0>(written));
-    async::TaskHandle prompt;
-    if (sent) {
-        auto executor = co_await asio::this_coro::executor;
-        prompt = async::spawn_abortable(executor, await_prompt(std::move(*sent), slot));
-    } else {
-        slot->fill(fail(std::move(sent).error()));
-    }
-    // However the turn ends, nobody waits for the prompt's reply after it.
+    auto executor = co_await asio::this_coro::executor;
+    auto prompt = async::spawn_abortable(
+        executor, exchange_prompt(session_.connection, std::move(params), exchange));
+    // However the turn ends, nobody writes or waits for the prompt after it.
     struct AbortOnExit {
         async::TaskHandle& task;
         ~AbortOnExit() { task.abort(); }
     } abort_on_exit{prompt};
 
+    // A stop before the prompt is written starts the grace at once, which then bounds the write
+    // too (an agent that does not read its input); the cancel goes out once the prompt is whole.
     std::optional<PromptReply> reply;
     for (;;) {
-        reply = slot->take();
+        reply = exchange->take();
         if (reply)
             break;
-        if (!stopped_ && stop_.stopped) {
-            co_await begin_stopping();
-            continue;
-        }
+        if (!stopped_ && stop_.stopped)
+            begin_stopping();
+        co_await cancel_once_written(*exchange);
         if (grace_ends_ && Clock::now() >= *grace_ends_)
             break;
-        const auto source = co_await next_source(*slot);
+        const auto source = co_await next_source(*exchange);
         if (source == Source::Incoming) {
             auto message = session_.incoming.try_pop();
             if (message)
                 co_await serve(std::move(*message), true);
             else if (session_.incoming.ended())
                 watching_incoming_ = false;
-        } else if (source == Source::Stop && !stopped_) {
-            co_await begin_stopping();
         }
     }
     prompt.abort();
@@ -227,6 +241,7 @@ asio::awaitable<Result<DelegatedTurnSummary, core::IpcError>> DelegatedTurn::run
     close_open_calls();
 
     if (!reply) {
+        // The grace ran out: the agent may still be working, or a line may be half written.
         session_.ended = true;
         co_return DelegatedTurnSummary{{}, {}, state_.steps, state_.tool_calls, true};
     }
