@@ -40,8 +40,8 @@ class AgentService {
     virtual Task<Result<AgentConfigView, core::IpcError>> clear_config() = 0;
     // Stores the safety mode; the mode as stored, or the Settings error of the save.
     virtual Result<core::SafetyMode, core::IpcError> set_safety_mode(core::SafetyMode mode) = 0;
-    // Starts the delegated agent's program (the saved one when `program` is absent) to ask it
-    // for its version and models.
+    // Starts the delegated agent's program (`program`, or the one found on PATH when it is
+    // absent or blank) to ask it for its version and models.
     virtual Task<Result<DelegateInfo, core::IpcError>> delegate_info(
         std::optional<std::string> program) = 0;
 };

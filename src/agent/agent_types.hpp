@@ -38,7 +38,7 @@ struct ApprovalRequest {
 struct SessionStarted {
     std::string mode;
     std::string protocol_version;
-    std::uint32_t tools = 0;
+    std::uint64_t tools = 0;
 };
 
 // The delegated agent's session opened.
@@ -48,7 +48,7 @@ struct DelegateStarted {
     std::string version;
     std::string protocol;
     std::optional<std::string> model;
-    std::uint32_t tools = 0;
+    std::uint64_t tools = 0;
 };
 
 struct AssistantText {
@@ -67,7 +67,7 @@ struct ToolCallStarted {
     nlohmann::json arguments;  // the model's arguments, as given
     std::optional<std::string> sql;
     std::optional<std::string> agent;  // the sub-agent that made the call, if one did
-    std::uint32_t step = 0;
+    std::uint64_t step = 0;            // the model reply that made the call, counted from 1
 };
 
 struct ApprovalRequested {

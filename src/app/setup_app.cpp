@@ -1,6 +1,7 @@
 #include "app/setup_app.hpp"
 
 #include "agent/backends/build_backend.hpp"
+#include "agent/delegate/runtime_hookup.hpp"
 #include "agent/service/agent_commands.hpp"
 #include "app/engine_access.hpp"
 #include "app/keychain_secret_store.hpp"
@@ -106,7 +107,9 @@ Result<std::shared_ptr<AppState>, std::string> setup_app(const SetupInputs& inpu
         [secrets = state->secrets, backend_environment](const core::InferenceSettings& inference) {
             return agent::backends::build_backend(inference, *secrets, backend_environment);
         },
+        {},
         {}};
+    agent::delegate::plug_delegate(chat);
     commands->agent = agent::service::runtime_agent_service(std::move(chat), keychain_available);
     commands->activity = core::file_activity_service(engine->audit_dir(), history->path());
     commands->log = log;

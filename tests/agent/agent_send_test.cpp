@@ -30,6 +30,7 @@ class AgentSendTest : public RuntimeTest {
                 models_seen.push_back(inference.model);
                 return std::shared_ptr<backends::ModelBackend>(backend);
             },
+            {},
             {}};
         shell.state->agent = service::runtime_agent_service(std::move(chat), false);
         shell.state->activity =

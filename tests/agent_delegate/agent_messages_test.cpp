@@ -1,4 +1,5 @@
 #include "agent/delegate/agent_messages.hpp"
+#include "recorded_sink.hpp"
 
 #include <gtest/gtest.h>
 
@@ -29,16 +30,12 @@ class AgentMessagesTest : public ::testing::Test {
     }
     template <typename Event>
     std::vector<Event> seen() const {
-        std::vector<Event> out;
-        for (const auto& event : events)
-            if (auto* e = std::get_if<Event>(&event))
-                out.push_back(*e);
-        return out;
+        return recorded.seen<Event>();
     }
 
     DelegatedTurnState state;
-    std::vector<DelegateEvent> events;
-    DelegateEventSink sink = [this](DelegateEvent event) { events.push_back(std::move(event)); };
+    agent::testing::RecordedSink recorded;
+    turnlog::TurnLog& sink = recorded.sink();
 };
 
 TEST_F(AgentMessagesTest, PermissionRequestsAreDeclinedWithTheRejectOnceOptionAndANotice) {
@@ -62,21 +59,21 @@ TEST_F(AgentMessagesTest, PermissionRequestsAreDeclinedWithTheRejectOnceOptionAn
         {"not an object", {{"outcome", "cancelled"}}},
     };
     for (const auto& c : cases) {
-        events.clear();
+        recorded.clear();
         auto reply = request(3, "session/request_permission", c.params);
         ASSERT_TRUE(reply);
         EXPECT_EQ(reply->id, json(3));
         EXPECT_EQ(result_of(*reply), (json{{"outcome", c.outcome}})) << c.params;
-        ASSERT_EQ(seen<Notice>().size(), 1u);
+        ASSERT_EQ(seen<AgentNotice>().size(), 1u);
     }
-    EXPECT_EQ(seen<Notice>()[0].message,
+    EXPECT_EQ(seen<AgentNotice>()[0].message,
               "GitHub Copilot asked for permission to run \"something\", which is not one of the "
               "engine's tools. It was declined.");
 
-    events.clear();
+    recorded.clear();
     (void)request("p", "session/request_permission",
                   {{"toolCall", {{"title", std::string(250, 't')}}}});
-    EXPECT_NE(seen<Notice>()[0].message.find("\"" + std::string(200, 't') + "...\""),
+    EXPECT_NE(seen<AgentNotice>()[0].message.find("\"" + std::string(200, 't') + "...\""),
               std::string::npos);
 }
 
@@ -89,7 +86,7 @@ TEST_F(AgentMessagesTest, OtherRequestsGetMethodNotFound) {
         EXPECT_EQ(error.code, -32601);
         EXPECT_EQ(error.message, "Method not found");
     }
-    EXPECT_TRUE(events.empty());
+    EXPECT_TRUE(recorded.events().empty());
 }
 
 TEST_F(AgentMessagesTest, ToolCallsStartAndFinishOnceWithTheirResults) {
@@ -148,10 +145,11 @@ TEST_F(AgentMessagesTest, ToolCallsStartAndFinishOnceWithTheirResults) {
     EXPECT_EQ(finished[0].id, "c1");
     EXPECT_EQ(finished[0].text, "first\nthird");
     EXPECT_FALSE(finished[0].is_error);
-    EXPECT_EQ(finished[0].structured_content, (json{{"rows", json::array()}}));
+    ASSERT_TRUE(finished[0].table);
+    EXPECT_EQ(finished[0].table->total_rows, 0u);
     EXPECT_EQ(finished[1].text, "denied");
     EXPECT_TRUE(finished[1].is_error);
-    EXPECT_FALSE(finished[1].structured_content);
+    EXPECT_FALSE(finished[1].table);
     EXPECT_EQ(finished[2].text, std::string(6000, 'x') + "...");
 }
 
@@ -161,6 +159,7 @@ TEST_F(AgentMessagesTest, ACallReportedDoneAtOnceStartsAndFinishesTogether) {
             {"title", "vorlane-list_providers"},
             {"status", "completed"},
             {"rawOutput", {{"content", "aws"}}}});
+    const auto events = recorded.events();
     ASSERT_EQ(events.size(), 2u);
     EXPECT_TRUE(std::holds_alternative<ToolCallStarted>(events[0]));
     EXPECT_EQ(std::get<ToolCallFinished>(events[1]).text, "aws");
@@ -190,8 +189,8 @@ TEST_F(AgentMessagesTest, MessageChunksCountStepsAndInformationalLinesBecomeNoti
     ASSERT_EQ(deltas.size(), 3u);
     EXPECT_EQ(deltas[1].id, "m1");
     EXPECT_EQ(deltas[1].text, "lo");
-    ASSERT_EQ(seen<Notice>().size(), 1u);
-    EXPECT_EQ(seen<Notice>()[0].message, "GitHub Copilot: ready");
+    ASSERT_EQ(seen<AgentNotice>().size(), 1u);
+    EXPECT_EQ(seen<AgentNotice>()[0].message, "GitHub Copilot: ready");
 }
 
 TEST_F(AgentMessagesTest, SubagentsAreNamedOnceHiddenAndLimited) {

@@ -85,7 +85,11 @@ class DelegateTest : public ::testing::Test {
 
     delegate::DelegateOptions options(std::optional<std::string> model = std::nullopt,
                                       bool subagents = false) {
-        return {std::move(model), agent.cli().string(), subagents};
+        delegate::DelegateOptions with;
+        with.model = std::move(model);
+        with.program = agent.cli().string();
+        with.subagents = subagents;
+        return with;
     }
 
     Result<delegate::DelegateSession, core::IpcError> open(

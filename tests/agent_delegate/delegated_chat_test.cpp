@@ -1,6 +1,9 @@
 #include "agent/delegate/delegated_chat.hpp"
-#include "async/notify.hpp"
+#include "agent/delegate/stop_watch.hpp"
 #include "delegate_fixture.hpp"
+#include "recorded_sink.hpp"
+
+#include <boost/asio/this_coro.hpp>
 
 namespace vorlane::agent::delegate {
 namespace {
@@ -11,24 +14,30 @@ namespace asio = boost::asio;
 
 class DelegatedChatTest : public agent::testing::DelegateTest {
   protected:
-    Result<DelegatedTurnSummary, core::IpcError> send(
-        DelegateOptions with, core::SafetyMode mode = core::SafetyMode::Safe) {
-        const auto env = environment();
-        auto sink = [this](DelegateEvent event) { events.push_back(std::move(event)); };
-        return run_on(host.runtime.executor(),
-                      delegated_chat_turn(slot, env, std::move(with), mode, "Hi",
-                                          StopSignal{stopped, wake}, sink, "rules"));
+    Result<TurnSummary, core::IpcError> send(DelegateOptions with,
+                                             core::SafetyMode mode = core::SafetyMode::Safe) {
+        auto body =
+            [](DelegatedChatTest* self, DelegateOptions with,
+               core::SafetyMode mode) -> asio::awaitable<Result<TurnSummary, core::IpcError>> {
+            const auto env = self->environment();
+            StopWatch watch(co_await asio::this_coro::executor, self->handle);
+            auto turn = delegated_chat_turn(self->slot, env, std::move(with), mode, "Hi", watch,
+                                            self->recorded.sink());
+            auto result = co_await std::move(turn);
+            co_return result;
+        };
+        return run_on(host.runtime.executor(), body(this, std::move(with), mode));
     }
     // The session events of the last message, as notices and delegateStarted modes.
     std::vector<std::string> session_events() {
         std::vector<std::string> out;
-        for (const auto& event : events) {
-            if (const auto* notice = std::get_if<Notice>(&event))
+        for (const auto& event : recorded.events()) {
+            if (const auto* notice = std::get_if<AgentNotice>(&event))
                 out.push_back(notice->message);
             if (const auto* started = std::get_if<DelegateStarted>(&event))
                 out.push_back("started " + started->mode);
         }
-        events.clear();
+        recorded.clear();
         return out;
     }
     std::size_t agent_starts() {
@@ -39,14 +48,14 @@ class DelegatedChatTest : public agent::testing::DelegateTest {
     }
 
     DelegateSlot slot;
-    std::atomic<bool> stopped{false};
-    async::Notify wake;
-    std::vector<DelegateEvent> events;
+    runtime::TurnHandle handle;
+    agent::testing::RecordedSink recorded;
 };
 
 TEST_F(DelegatedChatTest, TheSessionIsKeptWhileNothingChangedAndReplacedWithANotice) {
     agent.script({{"methods", {{"session/new", {{"result", models_result()}}}}}});
     ASSERT_TRUE(send(options()));
+    const auto events = recorded.events();
     ASSERT_EQ(events.size(), 1u);
     const auto& started = std::get<DelegateStarted>(events[0]);
     EXPECT_EQ(started.agent, "GitHub Copilot CLI");
@@ -54,7 +63,7 @@ TEST_F(DelegatedChatTest, TheSessionIsKeptWhileNothingChangedAndReplacedWithANot
     EXPECT_EQ(started.version, "1.2.3");
     EXPECT_EQ(started.model, "m1");
     EXPECT_EQ(started.tools, 2u);
-    events.clear();
+    recorded.clear();
 
     ASSERT_TRUE(send(options()));
     EXPECT_TRUE(session_events().empty());
@@ -79,7 +88,7 @@ TEST_F(DelegatedChatTest, AnEndedSessionLeavesTheSlotAndADeadOneIsReplaced) {
     auto failed = send(options());
     ASSERT_FALSE(failed);
     EXPECT_FALSE(slot.session);
-    events.clear();
+    recorded.clear();
 
     agent.script(json::object());
     ASSERT_TRUE(send(options()));
@@ -97,8 +106,7 @@ TEST_F(DelegatedChatTest, AnEndedSessionLeavesTheSlotAndADeadOneIsReplaced) {
 }
 
 TEST_F(DelegatedChatTest, AStopBeforeTheSessionIsOpenEndsTheTurnWithoutStartingTheAgent) {
-    stopped = true;
-    wake.notify_all_and_store();
+    handle.signal();
     auto result = send(options());
     ASSERT_TRUE(result);
     EXPECT_TRUE(result->stopped);
@@ -112,25 +120,13 @@ TEST_F(DelegatedChatTest, AStopWhileTheAgentIsSilentGivesWayAtOnce) {
     agent.script({{"methods", {{"initialize", {{"hang", true}}}}}});
     std::thread stopper([this] {
         vorlane::testing::wait_until([this] { return agent_starts() == 1; });
-        stopped = true;
-        wake.notify_all_and_store();
+        handle.signal();
     });
     auto result = send(options());
     stopper.join();
     ASSERT_TRUE(result);
     EXPECT_TRUE(result->stopped);
     EXPECT_FALSE(slot.session);
-}
-
-TEST_F(DelegatedChatTest, ChatOptionsTrimTheModelAndKeepTheProgramAsStored) {
-    core::InferenceSettings inference;
-    inference.kind = core::BackendKind::GithubCopilot;
-    inference.model = "  gpt-x \t";
-    inference.program = " /opt/copilot ";
-    inference.subagents = true;
-    EXPECT_EQ(chat_delegate_options(inference), (DelegateOptions{"gpt-x", " /opt/copilot ", true}));
-    inference.model = "   ";
-    EXPECT_EQ(chat_delegate_options(inference).model, std::nullopt);
 }
 
 }  // namespace

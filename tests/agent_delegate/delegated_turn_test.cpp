@@ -1,8 +1,9 @@
 #include "agent/delegate/delegated_turn.hpp"
 #include "agent/delegate/prompt_texts.hpp"
 #include "agent/delegate/stop_watch.hpp"
-#include "async/notify.hpp"
+#include "agent/runtime/system_prompt.hpp"
 #include "delegate_fixture.hpp"
+#include "recorded_sink.hpp"
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/strand.hpp>
@@ -16,8 +17,6 @@ namespace {
 
 using nlohmann::json;
 namespace asio = boost::asio;
-
-constexpr std::string_view kDisplayRules = "How your work is shown to the operator: (rules)";
 
 json chunk(std::string id, std::string text) {
     return {{"update",
@@ -38,7 +37,7 @@ json tool_call(std::string id, std::string title, json input = nullptr) {
 
 class DelegatedTurnTest : public agent::testing::DelegateTest {
   protected:
-    using TurnResult = Result<DelegatedTurnSummary, core::IpcError>;
+    using TurnResult = Result<TurnSummary, core::IpcError>;
 
     void SetUp() override { limits.grace = std::chrono::seconds(1); }
 
@@ -50,17 +49,13 @@ class DelegatedTurnTest : public agent::testing::DelegateTest {
         session.emplace(std::move(*opened));
     }
 
-    // Starts a turn on its own task.
+    // Starts a turn on its own task, watching `handle`.
     std::future<std::optional<TurnResult>> start_turn(std::string text) {
         auto body = [](DelegatedTurnTest* self,
                        std::string text) -> asio::awaitable<std::optional<TurnResult>> {
-            auto sink = [self](DelegateEvent event) {
-                std::lock_guard lock(self->mutex);
-                self->events.push_back(std::move(event));
-            };
-            auto turn = run_delegated_turn(*self->session, std::move(text),
-                                           StopSignal{self->stopped, self->wake}, sink,
-                                           self->limits, kDisplayRules);
+            StopWatch watch(co_await asio::this_coro::executor, self->handle);
+            auto turn = run_delegated_turn(*self->session, std::move(text), watch,
+                                           self->recorded.sink(), self->limits);
             auto result = co_await std::move(turn);
             co_return result;
         };
@@ -69,18 +64,11 @@ class DelegatedTurnTest : public agent::testing::DelegateTest {
     }
     TurnResult turn(std::string text) { return *start_turn(std::move(text)).get(); }
 
-    void stop() {
-        stopped = true;
-        wake.notify_all_and_store();
-    }
+    // The operator's stop, as agent_stop gives it.
+    void stop() { handle.signal(); }
     template <typename Event>
     std::vector<Event> seen() {
-        std::lock_guard lock(mutex);
-        std::vector<Event> out;
-        for (const auto& event : events)
-            if (auto* e = std::get_if<Event>(&event))
-                out.push_back(*e);
-        return out;
+        return recorded.seen<Event>();
     }
     template <typename Event>
     void wait_for() {
@@ -88,10 +76,8 @@ class DelegatedTurnTest : public agent::testing::DelegateTest {
     }
 
     std::optional<DelegateSession> session;
-    std::atomic<bool> stopped{false};
-    async::Notify wake;
-    std::mutex mutex;
-    std::vector<DelegateEvent> events;
+    runtime::TurnHandle handle;
+    agent::testing::RecordedSink recorded;
 };
 
 TEST_F(DelegatedTurnTest, AnswersStreamToolCallsReportAndPermissionsAreDeclined) {
@@ -139,12 +125,14 @@ TEST_F(DelegatedTurnTest, AnswersStreamToolCallsReportAndPermissionsAreDeclined)
     const auto finished = seen<ToolCallFinished>();
     ASSERT_EQ(finished.size(), 2u);
     EXPECT_EQ(finished[0].text, "1 row");
-    EXPECT_EQ(finished[0].structured_content, (json{{"rows", {{{"n", 1}}}}}));
+    ASSERT_TRUE(finished[0].table);
+    EXPECT_EQ(finished[0].table->columns, std::vector<std::string>{"n"});
+    EXPECT_EQ(finished[0].table->rows, (std::vector<std::vector<Cell>>{{"1"}}));
     EXPECT_EQ(finished[1].id, "c2");
     EXPECT_TRUE(finished[1].is_error);
     EXPECT_EQ(finished[1].text, "GitHub Copilot reported no result for this call.");
-    ASSERT_EQ(seen<Notice>().size(), 1u);
-    EXPECT_EQ(seen<Notice>()[0].message,
+    ASSERT_EQ(seen<AgentNotice>().size(), 1u);
+    EXPECT_EQ(seen<AgentNotice>()[0].message,
               "GitHub Copilot asked for permission to run \"shell: rm -rf /\", which is not one "
               "of the engine's tools. It was declined.");
     ASSERT_EQ(agent.answers().size(), 1u);
@@ -156,14 +144,14 @@ TEST_F(DelegatedTurnTest, AnswersStreamToolCallsReportAndPermissionsAreDeclined)
     EXPECT_EQ(second->stop,
               (backends::StopReason{backends::StopReason::Kind::Other, "request limit"}));
     EXPECT_EQ(second->usage, backends::TokenUsage{});
-    EXPECT_EQ(seen<Notice>().back().message,
+    EXPECT_EQ(seen<AgentNotice>().back().message,
               "GitHub Copilot reached its limit of model requests for one turn. Ask again to "
               "continue.");
 
     const auto prompts = agent.received("session/prompt");
     ASSERT_EQ(prompts.size(), 2u);
     const std::string context =
-        std::string(kDelegateContextText) + "\n\n" + std::string(kDisplayRules);
+        std::string(kDelegateContextText) + "\n\n" + std::string(runtime::kDisplayRules);
     EXPECT_EQ(prompts[0]["params"], (json{{"sessionId", "s-1"},
                                           {"prompt",
                                            {{{"type", "text"}, {"text", context}},
@@ -206,23 +194,15 @@ TEST_F(DelegatedTurnTest, AStopSendsOneCancelAndTheAgentsCancelledReplyEndsTheTu
               "Stopped. The engine cannot cancel a statement, so it may still complete.");
 }
 
-TEST_F(DelegatedTurnTest, AStopSignalWithOnlyAPermitReachesTheTurnThroughAWatch) {
+TEST_F(DelegatedTurnTest, AStopMadeBeforeTheTurnLeavesAPermitThatCancelsThePrompt) {
     open_with(json::array(
         {{{"steps", {{{"waitCancel", true}}}}, {"result", {{"stopReason", "cancelled"}}}}}));
-    async::Notify turn_handle;  // a stop made before the turn: one stored permit, no flag
-    turn_handle.notify_all_and_store();
-    StopWatch watch(host.runtime.executor(), [&turn_handle] { return turn_handle.notified(); });
-    auto body = [&]() -> asio::awaitable<Result<DelegatedTurnSummary, core::IpcError>> {
-        auto running = run_delegated_turn(
-            *session, "Go", watch.signal(), [](DelegateEvent) {}, limits, kDisplayRules);
-        auto result = co_await std::move(running);
-        co_return result;
-    };
-    auto result = agent::testing::run_on(host.runtime.executor(), body());
+    stop();  // no wait is registered yet: the handle keeps one permit and no flag
+    auto result = turn("Go");
     ASSERT_TRUE(result) << result.error().text();
     EXPECT_TRUE(result->stopped);
     EXPECT_FALSE(session->ended);
-    // However soon the watch sees the permit, the prompt goes out whole and its cancel after it.
+    // However soon the watch takes the permit, the prompt goes out whole and its cancel after it.
     EXPECT_EQ(agent.received("session/prompt").size(), 1u);
     EXPECT_EQ(agent.received("session/cancel").size(), 1u);
 }
@@ -277,8 +257,8 @@ TEST_F(DelegatedTurnTest, AStopRequestOfTheAgentsMessagesIsShownAndCancelsThePro
     auto result = turn("Check all regions.");
     ASSERT_TRUE(result);
     EXPECT_TRUE(result->stopped);
-    ASSERT_EQ(seen<Notice>().size(), 1u);
-    EXPECT_EQ(seen<Notice>()[0].message,
+    ASSERT_EQ(seen<AgentNotice>().size(), 1u);
+    EXPECT_EQ(seen<AgentNotice>()[0].message,
               "Stopped: GitHub Copilot started more than 12 subagents in one turn. Ask for less "
               "at once, or turn subagents off in Settings.");
     EXPECT_EQ(agent.received("session/cancel").size(), 1u);

@@ -34,11 +34,12 @@ json declining_outcome(const json& params) {
 }
 
 ReplyToAgent decline_permission(const DelegatedTurnState& state, json id, const json& params,
-                                const DelegateEventSink& sink) {
+                                turnlog::TurnLog& sink) {
     const auto title = core::truncate_chars(
         string_at(params, "/toolCall/title").value_or(std::string(texts::kUnnamedTool)),
         kPermissionTitleChars);
-    sink(Notice{fmt::format(fmt::runtime(texts::kPermissionDeclined), state.agent.name, title)});
+    sink.emit(AgentNotice{
+        fmt::format(fmt::runtime(texts::kPermissionDeclined), state.agent.name, title)});
     return {std::move(id),
             acp::AcpReply{acp::AcpReply::Result{{{"outcome", declining_outcome(params)}}}}};
 }
@@ -63,7 +64,7 @@ void handle_session_event(DelegatedTurnState& state, const json& params) {
 
 std::optional<ReplyToAgent> handle_agent_message(DelegatedTurnState& state,
                                                  acp::AgentMessage message,
-                                                 const DelegateEventSink& sink) {
+                                                 turnlog::TurnLog& sink) {
     if (auto* request = std::get_if<acp::AgentRequest>(&message)) {
         if (request->method == "session/request_permission")
             return decline_permission(state, std::move(request->id), request->params, sink);

@@ -1,12 +1,12 @@
 #pragma once
 
 // The agent's own requests and notifications during a delegated turn: progress becomes the turn's
-// events, permission requests are declined, vendor session events feed the subagent registry, and
-// every other request gets "Method not found". Nothing here fails.
+// events (sent through the turn's sink), permission requests are declined, vendor session events
+// feed the subagent registry, and every other request gets "Method not found". Nothing here fails.
 
 #include "agent/acp/acp_types.hpp"
-#include "agent/delegate/delegate_events.hpp"
 #include "agent/delegate/turn_state.hpp"
+#include "agent/turnlog/turn_log.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -25,12 +25,11 @@ struct ReplyToAgent {
 
 // Handles one message; a request always gets a reply, a notification never does.
 std::optional<ReplyToAgent> handle_agent_message(DelegatedTurnState& state,
-                                                 acp::AgentMessage message,
-                                                 const DelegateEventSink& sink);
+                                                 acp::AgentMessage message, turnlog::TurnLog& sink);
 
 // One `session/update` of the turn's session.
 void handle_session_update(DelegatedTurnState& state, const nlohmann::json& update,
-                           const DelegateEventSink& sink);
+                           turnlog::TurnLog& sink);
 
 // The name of the subagent an update comes from (registering it when new), or none.
 std::optional<std::string> subagent_of_update(DelegatedTurnState& state,
@@ -43,7 +42,7 @@ std::string register_subagent(DelegatedTurnState& state, const std::string& agen
 
 // Reports the end of call `call_id` when the update carries it (status completed or failed).
 void agent_tool_result(DelegatedTurnState& state, const std::string& call_id,
-                       const nlohmann::json& update, const DelegateEventSink& sink);
+                       const nlohmann::json& update, turnlog::TurnLog& sink);
 
 // The strings that `pointer` finds in the elements of the array `value`, joined by line feeds;
 // none when `value` is no array or nothing was found.

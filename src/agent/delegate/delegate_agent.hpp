@@ -3,6 +3,7 @@
 #include "agent/acp/acp_connection.hpp"
 #include "agent/acp/message_queue.hpp"
 #include "agent/agent_types.hpp"
+#include "agent/runtime/delegate_options.hpp"
 
 #include <cstdint>
 #include <memory>
@@ -25,13 +26,9 @@ struct DelegateAgent {
 // The GitHub Copilot CLI.
 const DelegateAgent& copilot_agent();
 
-// What a session is opened with.
-struct DelegateOptions {
-    std::optional<std::string> model;    // to select; none keeps the agent's own choice
-    std::optional<std::string> program;  // the CLI's location; none searches PATH
-    bool subagents = false;
-    friend bool operator==(const DelegateOptions&, const DelegateOptions&) = default;
-};
+// What a session is opened with: the model to select (none keeps the agent's own choice), the
+// CLI's location (none searches PATH), whether subagents are on.
+using runtime::DelegateOptions;
 
 // One model the agent offers: id (never empty), name, description, usage note.
 using agent::DelegateModel;

@@ -48,7 +48,9 @@ boost::asio::awaitable<Result<DelegateInfo, core::IpcError>> agent_delegate_info
         if (auto allowed = may_start(*location, settings); !allowed)
             co_return fail(std::move(allowed).error());
     }
-    DelegateOptions options{std::nullopt, std::move(location), false};
+    DelegateOptions options;
+    options.program = std::move(location);
+    options.info_only = true;
     auto opening = open_delegate_session(environment, std::move(options), settings.safety_mode);
     auto session = co_await std::move(opening);
     if (!session)

@@ -2,9 +2,8 @@
 
 #include "agent/acp/acp_connection.hpp"
 #include "agent/acp/delegate_texts.hpp"
-#include "async/notify.hpp"
+#include "agent/delegate/stop_watch.hpp"
 #include "async/race.hpp"
-#include "core/white_space.hpp"
 
 #include <fmt/format.h>
 
@@ -24,8 +23,8 @@ bool same_program(const std::optional<std::string>& a, const std::optional<std::
     return std::filesystem::path(*a) == std::filesystem::path(*b);
 }
 
-DelegatedTurnSummary stopped_before_opening() {
-    DelegatedTurnSummary summary;
+TurnSummary stopped_before_opening() {
+    TurnSummary summary;
     summary.stopped = true;
     return summary;
 }
@@ -42,27 +41,17 @@ DelegateStarted started_event(const DelegateSession& session, core::SafetyMode m
 // Opens a session, giving way to a stop: nothing when the stop came first.
 asio::awaitable<std::optional<Result<DelegateSession, core::IpcError>>> open_unless_stopped(
     const DelegateEnvironment& environment, DelegateOptions options, core::SafetyMode mode,
-    StopSignal stop) {
-    if (stop.stopped)
+    StopWatch& stop) {
+    if (stop.stopped())
         co_return std::nullopt;
     auto opening = open_delegate_session(environment, std::move(options), mode);
-    auto won = co_await async::first_of(std::move(opening), stop.wake.notified());
+    auto won = co_await async::first_of(std::move(opening), stop.next_stop());
     if (won.index() == 1)
         co_return std::nullopt;
     co_return std::move(std::get<0>(won));
 }
 
 }  // namespace
-
-DelegateOptions chat_delegate_options(const core::InferenceSettings& inference) {
-    DelegateOptions options;
-    const auto model = core::trim_white_space(inference.model);
-    if (!model.empty())
-        options.model = std::string(model);
-    options.program = inference.program;
-    options.subagents = inference.subagents;
-    return options;
-}
 
 bool can_reuse(const DelegateSlot& slot, const DelegateOptions& options, core::SafetyMode mode) {
     if (!slot.session)
@@ -73,10 +62,9 @@ bool can_reuse(const DelegateSlot& slot, const DelegateOptions& options, core::S
            !slot.session->connection->is_closed();
 }
 
-asio::awaitable<Result<DelegatedTurnSummary, core::IpcError>> delegated_chat_turn(
+asio::awaitable<Result<TurnSummary, core::IpcError>> delegated_chat_turn(
     DelegateSlot& slot, const DelegateEnvironment& environment, DelegateOptions options,
-    core::SafetyMode mode, std::string text, StopSignal stop, DelegateEventSink sink,
-    std::string_view display_rules) {
+    core::SafetyMode mode, std::string text, StopWatch& stop, turnlog::TurnLog& sink) {
     if (!can_reuse(slot, options, mode)) {
         const bool held = slot.session.has_value();
         const auto held_mode = slot.mode;
@@ -91,9 +79,10 @@ asio::awaitable<Result<DelegatedTurnSummary, core::IpcError>> delegated_chat_tur
         if (held) {
             const auto reason =
                 held_mode != mode ? texts::kSafetyModeChanged : texts::kPreviousSessionEnded;
-            sink(Notice{fmt::format(fmt::runtime(texts::kSessionReplaced), reason, agent.name)});
+            sink.emit(AgentNotice{
+                fmt::format(fmt::runtime(texts::kSessionReplaced), reason, agent.name)});
         }
-        sink(started_event(**opened, mode));
+        sink.emit(started_event(**opened, mode));
         slot.options = options;
         slot.mode = mode;
         slot.session.emplace(std::move(**opened));
@@ -101,8 +90,7 @@ asio::awaitable<Result<DelegatedTurnSummary, core::IpcError>> delegated_chat_tur
     if (!slot.session)
         co_return fail(core::IpcError::agent(std::string(texts::kNoAgentSession)));
 
-    auto turn = run_delegated_turn(*slot.session, std::move(text), stop, sink, environment.limits,
-                                   display_rules);
+    auto turn = run_delegated_turn(*slot.session, std::move(text), stop, sink, environment.limits);
     auto outcome = co_await std::move(turn);
     if (slot.session->ended || slot.session->connection->is_closed())
         slot.session.reset();

@@ -2,19 +2,22 @@
 
 #include "agent/delegate/delegated_turn.hpp"
 #include "agent/delegate/session_opening.hpp"
+#include "agent/runtime/agent_runtime.hpp"
+#include "agent/turnlog/turn_log.hpp"
 #include "core/settings.hpp"
 
 #include <boost/asio/awaitable.hpp>
 
 #include <optional>
 #include <string>
-#include <string_view>
 
 namespace vorlane::agent::delegate {
 
+class StopWatch;
+
 // The conversation's delegated session, kept from turn to turn with what it was opened under.
-// Read and written only while the runtime's turn lock is held.
-struct DelegateSlot {
+// Read and written only while the runtime's turn lock is held; releasing it ends the agent.
+struct DelegateSlot final : runtime::DelegateSlot {
     DelegateOptions options;
     core::SafetyMode mode = core::SafetyMode::Safe;
     std::optional<DelegateSession> session;
@@ -29,13 +32,8 @@ bool can_reuse(const DelegateSlot& slot, const DelegateOptions& options, core::S
 // and empties the slot when the session ended or its connection closed. A stop before the session
 // is open ends the turn as stopped without opening one. Fails with the opening's or the turn's
 // error.
-boost::asio::awaitable<Result<DelegatedTurnSummary, core::IpcError>> delegated_chat_turn(
+boost::asio::awaitable<Result<TurnSummary, core::IpcError>> delegated_chat_turn(
     DelegateSlot& slot, const DelegateEnvironment& environment, DelegateOptions options,
-    core::SafetyMode mode, std::string text, StopSignal stop, DelegateEventSink sink,
-    std::string_view display_rules);
-
-// The options the chat command opens sessions with: the model trimmed (none when blank), the
-// program as stored, the subagents setting.
-DelegateOptions chat_delegate_options(const core::InferenceSettings& inference);
+    core::SafetyMode mode, std::string text, StopWatch& stop, turnlog::TurnLog& sink);
 
 }  // namespace vorlane::agent::delegate

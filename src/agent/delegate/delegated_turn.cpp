@@ -4,6 +4,7 @@
 #include "agent/acp/delegate_texts.hpp"
 #include "agent/acp/start_failures.hpp"
 #include "agent/delegate/agent_messages.hpp"
+#include "agent/delegate/stop_watch.hpp"
 #include "async/notify.hpp"
 #include "async/race.hpp"
 #include "async/runtime.hpp"
@@ -93,14 +94,14 @@ asio::awaitable<void> until(Clock::time_point deadline) {
 
 class DelegatedTurn {
   public:
-    DelegatedTurn(DelegateSession& session, StopSignal stop, DelegateEventSink sink,
+    DelegatedTurn(DelegateSession& session, StopWatch& stop, turnlog::TurnLog& sink,
                   DelegateLimits limits)
-        : session_(session), stop_(stop), sink_(std::move(sink)), limits_(limits) {
+        : session_(session), stop_(stop), sink_(sink), limits_(limits) {
         state_.session_id = session.session_id;
         state_.agent = session.agent;
     }
 
-    asio::awaitable<Result<DelegatedTurnSummary, core::IpcError>> run(json blocks);
+    asio::awaitable<Result<TurnSummary, core::IpcError>> run(json blocks);
 
   private:
     asio::awaitable<Source> next_source(PromptExchange& exchange);
@@ -109,15 +110,15 @@ class DelegatedTurn {
     void begin_stopping();
     asio::awaitable<void> cancel_once_written(PromptExchange& exchange);
     void close_open_calls();
-    Result<DelegatedTurnSummary, core::IpcError> result_of(PromptReply reply);
+    Result<TurnSummary, core::IpcError> result_of(PromptReply reply);
     std::string with_stderr(std::string message) const {
         return acp::append_stderr_tail(std::move(message),
                                        session_.connection->stderr_lines(acp::kQuotedStderrLines));
     }
 
     DelegateSession& session_;
-    StopSignal stop_;
-    DelegateEventSink sink_;
+    StopWatch& stop_;
+    turnlog::TurnLog& sink_;
     DelegateLimits limits_;
     DelegatedTurnState state_;
     bool stopped_ = false;                         // the turn began stopping
@@ -129,7 +130,7 @@ class DelegatedTurn {
 asio::awaitable<Source> DelegatedTurn::next_source(PromptExchange& exchange) {
     auto reply = tagged(exchange.changed.notified(), Source::Prompt);
     auto control = grace_ends_ ? tagged(until(*grace_ends_), Source::GraceOver)
-                               : tagged(stop_.wake.notified(), Source::Stop);
+                               : tagged(stop_.next_stop(), Source::Stop);
     if (!watching_incoming_) {
         auto woken = co_await either(std::move(reply), std::move(control));
         co_return woken;
@@ -147,7 +148,7 @@ asio::awaitable<void> DelegatedTurn::serve(acp::AgentMessage message, bool heed_
         co_await std::move(respond);
     }
     if (heed_stop_notice && !stopped_ && state_.stop_notice) {
-        sink_(Notice{*std::exchange(state_.stop_notice, std::nullopt)});
+        sink_.emit(AgentNotice{*std::exchange(state_.stop_notice, std::nullopt)});
         begin_stopping();
     }
 }
@@ -175,12 +176,12 @@ void DelegatedTurn::close_open_calls() {
         if (call == state_.open_calls.end() || call->second.finished)
             continue;
         call->second.finished = true;
-        sink_(
-            ToolCallFinished{id, true, text, std::nullopt, elapsed_ms_since(call->second.started)});
+        sink_.emit(ToolCallFinished{
+            id, true, text, std::nullopt, {}, elapsed_ms_since(call->second.started)});
     }
 }
 
-Result<DelegatedTurnSummary, core::IpcError> DelegatedTurn::result_of(PromptReply reply) {
+Result<TurnSummary, core::IpcError> DelegatedTurn::result_of(PromptReply reply) {
     const auto& name = state_.agent.name;
     if (!reply) {
         const auto& error = reply.error();
@@ -197,12 +198,12 @@ Result<DelegatedTurnSummary, core::IpcError> DelegatedTurn::result_of(PromptRepl
     }
     auto outcome = read_prompt_result(*reply);
     if (outcome.request_limit)
-        sink_(Notice{fmt::format(fmt::runtime(texts::kRequestLimitReached), name)});
-    return DelegatedTurnSummary{outcome.usage, outcome.stop, state_.steps, state_.tool_calls,
-                                stopped_ || outcome.cancelled};
+        sink_.emit(AgentNotice{fmt::format(fmt::runtime(texts::kRequestLimitReached), name)});
+    return TurnSummary{state_.steps, state_.tool_calls, stopped_ || outcome.cancelled, outcome.stop,
+                       outcome.usage};
 }
 
-asio::awaitable<Result<DelegatedTurnSummary, core::IpcError>> DelegatedTurn::run(json blocks) {
+asio::awaitable<Result<TurnSummary, core::IpcError>> DelegatedTurn::run(json blocks) {
     auto exchange = std::make_shared<PromptExchange>();
     json params = {{"prompt", std::move(blocks)}, {"sessionId", state_.session_id}};
     auto executor = co_await asio::this_coro::executor;
@@ -221,7 +222,7 @@ asio::awaitable<Result<DelegatedTurnSummary, core::IpcError>> DelegatedTurn::run
         reply = exchange->take();
         if (reply)
             break;
-        if (!stopped_ && stop_.stopped)
+        if (!stopped_ && stop_.stopped())
             begin_stopping();
         co_await cancel_once_written(*exchange);
         if (grace_ends_ && Clock::now() >= *grace_ends_)
@@ -243,7 +244,7 @@ asio::awaitable<Result<DelegatedTurnSummary, core::IpcError>> DelegatedTurn::run
     if (!reply) {
         // The grace ran out: the agent may still be working, or a line may be half written.
         session_.ended = true;
-        co_return DelegatedTurnSummary{{}, {}, state_.steps, state_.tool_calls, true};
+        co_return TurnSummary{state_.steps, state_.tool_calls, true, {}, {}};
     }
     if (!*reply && reply->error().kind == acp::AcpError::Kind::Closed)
         co_await session_.connection->settle(limits_.exit_settle);
@@ -252,12 +253,14 @@ asio::awaitable<Result<DelegatedTurnSummary, core::IpcError>> DelegatedTurn::run
 
 }  // namespace
 
-asio::awaitable<Result<DelegatedTurnSummary, core::IpcError>> run_delegated_turn(
-    DelegateSession& session, std::string text, StopSignal stop, DelegateEventSink sink,
-    DelegateLimits limits, std::string_view display_rules) {
-    auto blocks = prompt_blocks(session, text, display_rules);
+asio::awaitable<Result<TurnSummary, core::IpcError>> run_delegated_turn(DelegateSession& session,
+                                                                        std::string text,
+                                                                        StopWatch& stop,
+                                                                        turnlog::TurnLog& sink,
+                                                                        DelegateLimits limits) {
+    auto blocks = prompt_blocks(session, text);
     session.prompted = true;
-    DelegatedTurn turn(session, stop, std::move(sink), limits);
+    DelegatedTurn turn(session, stop, sink, limits);
     auto outcome = co_await turn.run(std::move(blocks));
     co_return outcome;
 }

@@ -2,6 +2,7 @@
 #include "agent/delegate/delegated_turn.hpp"
 #include "agent/delegate/json_lookup.hpp"
 #include "agent/delegate/prompt_texts.hpp"
+#include "agent/runtime/system_prompt.hpp"
 
 namespace vorlane::agent::delegate {
 
@@ -22,13 +23,12 @@ std::optional<std::uint64_t> count_at(const json& usage, std::string_view key) {
 
 }  // namespace
 
-json prompt_blocks(const DelegateSession& session, const std::string& text,
-                   std::string_view display_rules) {
+json prompt_blocks(const DelegateSession& session, const std::string& text) {
     json blocks = json::array();
     if (!session.prompted) {
         std::string context(kDelegateContextText);
         context += "\n\n";
-        context += display_rules;
+        context += runtime::kDisplayRules;
         blocks.push_back(text_block(std::move(context)));
         if (session.subagents) {
             std::string paragraph(kSubagentsParagraph);

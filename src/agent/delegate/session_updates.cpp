@@ -1,6 +1,7 @@
 #include "agent/acp/delegate_texts.hpp"
 #include "agent/delegate/agent_messages.hpp"
 #include "agent/delegate/json_lookup.hpp"
+#include "agent/turnlog/result_table.hpp"
 #include "core/text.hpp"
 #include "core/white_space.hpp"
 
@@ -16,8 +17,7 @@ using nlohmann::json;
 
 constexpr std::size_t kResultTextChars = 6000;
 
-void tool_call_starts(DelegatedTurnState& state, const json& update,
-                      const DelegateEventSink& sink) {
+void tool_call_starts(DelegatedTurnState& state, const json& update, turnlog::TurnLog& sink) {
     const auto call_id = string_member(update, "toolCallId");
     if (!call_id)
         return;
@@ -47,12 +47,12 @@ void tool_call_starts(DelegatedTurnState& state, const json& update,
         arguments = raw_input;
     }
     auto sql = string_member(arguments, "sql");
-    sink(ToolCallStarted{*call_id, std::move(tool), std::move(arguments), std::move(sql),
-                         std::move(subagent), state.steps});
+    sink.emit(ToolCallStarted{*call_id, std::move(tool), std::move(arguments), std::move(sql),
+                              std::move(subagent), state.steps});
     agent_tool_result(state, *call_id, update, sink);
 }
 
-void message_chunk(DelegatedTurnState& state, const json& update, const DelegateEventSink& sink) {
+void message_chunk(DelegatedTurnState& state, const json& update, turnlog::TurnLog& sink) {
     if (subagent_of_update(state, update))
         return;
     auto text = string_at(update, "/content/text");
@@ -63,7 +63,7 @@ void message_chunk(DelegatedTurnState& state, const json& update, const Delegate
             state.message_id = *message_id;
             ++state.steps;
         }
-        sink(AssistantDelta{std::move(*message_id), std::move(*text)});
+        sink.emit(AssistantDelta{std::move(*message_id), std::move(*text)});
         return;
     }
     // "Info: " alone is trimmed to "Info:" and counts as empty too.
@@ -72,7 +72,8 @@ void message_chunk(DelegatedTurnState& state, const json& update, const Delegate
         line = core::trim_white_space(line.substr(5));
     if (line.empty() || line.starts_with("Disabled tools:"))
         return;
-    sink(Notice{fmt::format(fmt::runtime(texts::kAgentInfoLine), state.agent.name, line)});
+    sink.emit(
+        AgentNotice{fmt::format(fmt::runtime(texts::kAgentInfoLine), state.agent.name, line)});
 }
 
 std::string result_text(bool failed, const json& update) {
@@ -91,8 +92,7 @@ std::string result_text(bool failed, const json& update) {
 
 }  // namespace
 
-void handle_session_update(DelegatedTurnState& state, const json& update,
-                           const DelegateEventSink& sink) {
+void handle_session_update(DelegatedTurnState& state, const json& update, turnlog::TurnLog& sink) {
     const auto kind = string_member(update, "sessionUpdate");
     if (kind == "tool_call") {
         tool_call_starts(state, update, sink);
@@ -105,7 +105,7 @@ void handle_session_update(DelegatedTurnState& state, const json& update,
 }
 
 void agent_tool_result(DelegatedTurnState& state, const std::string& call_id, const json& update,
-                       const DelegateEventSink& sink) {
+                       turnlog::TurnLog& sink) {
     const auto status = string_member(update, "status");
     if (status != "completed" && status != "failed")
         return;
@@ -115,10 +115,13 @@ void agent_tool_result(DelegatedTurnState& state, const std::string& call_id, co
     call->second.finished = true;
     const bool failed = status == "failed";
     const auto* structured = find_at(update, "/rawOutput/structuredContent");
-    sink(ToolCallFinished{call_id, failed,
-                          core::truncate_chars(result_text(failed, update), kResultTextChars),
-                          structured == nullptr ? std::nullopt : std::optional<json>(*structured),
-                          elapsed_ms_since(call->second.started)});
+    sink.emit(
+        ToolCallFinished{call_id,
+                         failed,
+                         core::truncate_chars(result_text(failed, update), kResultTextChars),
+                         structured == nullptr ? std::nullopt : turnlog::rows_to_table(*structured),
+                         {},
+                         elapsed_ms_since(call->second.started)});
 }
 
 std::optional<std::string> join_texts_at(const json* value, std::string_view pointer) {

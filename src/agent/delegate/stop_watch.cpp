@@ -2,16 +2,14 @@
 
 namespace vorlane::agent::delegate {
 
-StopWatch::StopWatch(const boost::asio::any_io_executor& executor,
-                     std::function<boost::asio::awaitable<void>()> wait_for_stop) {
-    auto body = [](std::function<boost::asio::awaitable<void>()> wait,
-                   std::shared_ptr<State> state) -> boost::asio::awaitable<void> {
-        auto waiting = wait();
-        co_await std::move(waiting);
+StopWatch::StopWatch(const boost::asio::any_io_executor& executor, runtime::TurnHandle& handle) {
+    auto record = [](boost::asio::awaitable<void> stop,
+                     std::shared_ptr<State> state) -> boost::asio::awaitable<void> {
+        co_await std::move(stop);
         state->stopped = true;
         state->wake.notify_all_and_store();
     };
-    waiter_ = async::spawn_abortable(executor, body(std::move(wait_for_stop), state_));
+    waiter_ = async::spawn_abortable(executor, record(handle.stopped(), state_));
 }
 
 StopWatch::~StopWatch() {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "agent/delegate/delegated_turn.hpp"
+#include "agent/runtime/turn_handle.hpp"
 #include "async/notify.hpp"
 #include "async/runtime.hpp"
 
@@ -8,27 +8,27 @@
 #include <boost/asio/awaitable.hpp>
 
 #include <atomic>
-#include <functional>
 #include <memory>
 
 namespace vorlane::agent::delegate {
 
-// Turns a stop signal that wakes waiters and keeps one permit (and no flag) into the StopSignal
-// of a delegated turn: one task waits for the stop and records it, so a permit taken by a wait
-// that lost a race is never lost, and the turn can ask at any time whether it was stopped.
+// How a delegated turn keeps the fact that it was stopped. The turn's handle wakes the waits of
+// the moment and leaves one permit, and has no flag; a wait that takes the permit and then loses
+// a race would lose the stop. So one task waits on the handle, never raced, and records the stop
+// here, where the turn can ask for it at any time and race `next_stop` freely.
 class StopWatch {
   public:
-    // Starts the one wait on `executor`; `wait_for_stop` ends at the stop (or at once on a
-    // stored permit).
-    StopWatch(const boost::asio::any_io_executor& executor,
-              std::function<boost::asio::awaitable<void>()> wait_for_stop);
+    // Starts the one wait on `executor`. `handle` must outlive the watch.
+    StopWatch(const boost::asio::any_io_executor& executor, runtime::TurnHandle& handle);
     // Ends the wait; a stop that has not come leaves its permit where it was.
     ~StopWatch();
     StopWatch(const StopWatch&) = delete;
     StopWatch& operator=(const StopWatch&) = delete;
 
-    // The signal the turn watches; valid while this watch lives.
-    StopSignal signal() const { return {state_->stopped, state_->wake}; }
+    // True once the stop came; final.
+    bool stopped() const { return state_->stopped; }
+    // Ends at the stop, or at once when it came already (check `stopped` after it).
+    boost::asio::awaitable<void> next_stop() { return state_->wake.notified(); }
 
   private:
     struct State {

@@ -10,6 +10,7 @@
 #include "agent/backends/build_backend.hpp"
 #include "agent/backends/model_backend.hpp"
 #include "agent/runtime/agent_runtime.hpp"
+#include "agent/runtime/delegate_options.hpp"
 #include "agent/runtime/turn_summary.hpp"
 #include "agent/turnlog/turn_log.hpp"
 #include "core/app_log.hpp"
@@ -17,18 +18,6 @@
 #include "core/settings_store.hpp"
 
 namespace vorlane::agent::runtime {
-
-// What a delegated session is opened with.
-struct DelegateOptions {
-    std::optional<std::string> model;    // the model setting trimmed; absent when blank
-    std::optional<std::string> program;  // the program setting as stored
-    bool info_only = false;              // true only for the agent-information command
-    bool subagents = false;
-    friend bool operator==(const DelegateOptions&, const DelegateOptions&) = default;
-};
-
-// The options of a delegated turn, from the chat settings.
-DelegateOptions delegate_options(const core::InferenceSettings& inference);
 
 // Builds the model backend for one message from the chat settings (reading its API key from the
 // secret store): the store's error, or the InferenceError of a backend that cannot be made.
@@ -41,14 +30,21 @@ using DelegatedTurn = std::function<boost::asio::awaitable<Result<TurnSummary, c
     AgentRuntime& runtime, DelegateOptions options, core::SafetyMode mode, std::string text,
     std::shared_ptr<turnlog::TurnLog> sink)>;
 
+// Opens a delegated session only to read what the agent says of itself, then ends it: `program`
+// is the location to try (PATH is searched without it), `settings` a snapshot. Takes no lock.
+using DelegateInfoQuery =
+    std::function<boost::asio::awaitable<Result<DelegateInfo, core::IpcError>>(
+        AgentRuntime& runtime, std::optional<std::string> program, core::Settings settings)>;
+
 // What agent_send works with.
 struct ChatServices {
     std::shared_ptr<core::SettingsStore> settings;
     std::shared_ptr<core::SecretStore> secrets;
     std::shared_ptr<core::AppLog> log;
     std::shared_ptr<AgentRuntime> runtime;
-    BackendBuilder build_backend;  // empty: no model backend can be built
-    DelegatedTurn delegated_turn;  // empty: no delegated agent
+    BackendBuilder build_backend;     // empty: no model backend can be built
+    DelegatedTurn delegated_turn;     // empty: no delegated agent
+    DelegateInfoQuery delegate_info;  // empty: no delegated agent
 };
 
 // One message of the operator: reads the settings once, builds the turn's sink on `channel`,

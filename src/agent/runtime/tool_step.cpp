@@ -75,8 +75,7 @@ boost::asio::awaitable<ToolOutcome> run_tool_call(std::uint64_t step, EngineTool
     if (auto given = call.arguments.find("sql");
         given != call.arguments.end() && given->is_string())
         sql = given->get<std::string>();
-    sink.emit(ToolCallStarted{call.id, call.name, call.arguments, sql, std::nullopt,
-                              static_cast<std::uint32_t>(step)});
+    sink.emit(ToolCallStarted{call.id, call.name, call.arguments, sql, std::nullopt, step});
 
     const auto start = std::chrono::steady_clock::now();
     auto outcome = co_await async::first_of(call_engine_tool(session, call.name, call.arguments),

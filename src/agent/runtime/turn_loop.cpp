@@ -78,8 +78,7 @@ boost::asio::awaitable<Result<bool, IpcError>> Turn::choose_session() {
         co_return fail(std::move(opened.error()));
     auto& session = *opened;
     sink_.emit(turnlog::SessionStarted{std::string(core::safety_mode_text(mode_)),
-                                       session->protocol_version,
-                                       static_cast<std::uint32_t>(session->tools.size())});
+                                       session->protocol_version, session->tools.size()});
     slot = EngineSlot{mode_, std::move(session)};
     co_return true;
 }
