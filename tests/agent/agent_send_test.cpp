@@ -89,10 +89,9 @@ TEST_F(AgentSendTest, EventsArriveInOrderWithTheReplyLastAndTheAuditShowsInTheAc
     EXPECT_EQ(events,
               (std::vector<std::string>{"sessionStarted", "assistantText", "toolCallStarted",
                                         "approvalRequested", "toolCallFinished", "assistantText"}));
-    EXPECT_EQ(
-        messages.back(),
-        R"(resolve {"steps":2,"toolCalls":1,"stopped":false,"stop":{"kind":"endTurn","detail":null},)"
-        R"("usage":{"inputTokens":150,"outputTokens":null,"cachedInputTokens":null}})");
+    EXPECT_EQ(messages.back(),
+              R"(resolve {"steps":2,"toolCalls":1,"stopped":false,"stop":{"kind":"endTurn"},)"
+              R"("usage":{"inputTokens":150,"outputTokens":null,"cachedInputTokens":null}})");
     EXPECT_NE(
         messages[3].find(
             R"("request":{"id":"approval-1","message":"Approve execute (delete)?\nSQL: DELETE FROM aws.ec2.volumes WHERE id = 'v'","tool":"execute","queryClass":"delete","sql":"DELETE FROM aws.ec2.volumes WHERE id = 'v'"})"),

@@ -244,10 +244,23 @@ ordered rejections_sample() {
     return out;
 }
 
-// Every sample, by fixture file name: each command's reply under its name, the messages of the
-// commands that report over a channel under "<command>.events", and the lists.
+// A turn that ended in a refusal: its stop is the one that carries a detail.
+ordered refused_turn_sample() {
+    agent::TurnSummary refused{
+        1,
+        0,
+        false,
+        {agent::backends::StopReason::Kind::Refused, std::string("The model declined to answer.")},
+        {}};
+    return wire::turn_summary_json(refused);
+}
+
+// Every sample, by fixture file name: each command's reply under its name (and a second reply
+// under "<command>.<case>" where its shape varies), the messages of the commands that report over
+// a channel under "<command>.events", and the lists.
 std::map<std::string, ordered> samples() {
     auto all = reply_samples();
+    all["agent_send.refused"] = refused_turn_sample();
     all["query_run.events"] = query_events_sample();
     all["agent_send.events"] = agent_events_sample();
     all["commands"] = command_table_sample();

@@ -91,7 +91,7 @@ describe.each(["light", "dark"] as const)("chat in the %s theme", (theme) => {
     await page.getByRole("button", { name: "Stop" }).click();
     await expect(withFake(page, (fake) => fake.callsOf("agent_stop").length)).resolves.toBe(1);
     await withFake(page, () =>
-      window.__turn!.resolve({ steps: 2, toolCalls: 2, stopped: true, stop: { kind: "endTurn", detail: null }, usage: { inputTokens: 900, outputTokens: 40, cachedInputTokens: null } }),
+      window.__turn!.resolve({ steps: 2, toolCalls: 2, stopped: true, stop: { kind: "endTurn" }, usage: { inputTokens: 900, outputTokens: 40, cachedInputTokens: null } }),
     );
     await page.getByText("Stopped. A statement the engine had already started may still complete.").waitFor();
     await page.getByRole("button", { name: "Send" }).waitFor();

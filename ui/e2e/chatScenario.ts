@@ -48,7 +48,7 @@ export const answeredTurn = {
     steps: 3,
     toolCalls: 2,
     stopped: false,
-    stop: { kind: "endTurn", detail: null },
+    stop: { kind: "endTurn" },
     usage: { inputTokens: 18234, outputTokens: 412, cachedInputTokens: 12000 },
   },
 };

@@ -96,13 +96,9 @@ ordered turn_summary_json(const agent::TurnSummary& summary) {
     return {{"steps", summary.steps},
             {"toolCalls", summary.tool_calls},
             {"stopped", summary.stopped},
-            {"stop",
-             {{"kind", agent::backends::stop_kind_text(summary.stop.kind)},
-              {"detail", nullable(summary.stop.detail)}}},
-            {"usage",
-             {{"inputTokens", nullable(summary.usage.input_tokens)},
-              {"outputTokens", nullable(summary.usage.output_tokens)},
-              {"cachedInputTokens", nullable(summary.usage.cached_input_tokens)}}}};
+            // {"kind"}, with "detail" only for refused and other.
+            {"stop", agent::backends::stop_reason_json(summary.stop)},
+            {"usage", agent::backends::token_usage_json(summary.usage)}};
 }
 
 ordered agent_config_json(const agent::AgentConfigView& config) {

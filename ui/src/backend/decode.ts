@@ -9,6 +9,7 @@ import type {
   AuditEntry,
   BackendInfo,
   DelegateInfo,
+  DetailedStop,
   EngineStatus,
   FieldInfo,
   HistoryEntry,
@@ -19,6 +20,7 @@ import type {
   MethodFieldInfo,
   MethodInfo,
   Notice,
+  PlainStop,
   ProviderIcon,
   ProviderVersion,
   QueryEvent,
@@ -29,6 +31,7 @@ import type {
   Settings,
   SettingsView,
   StatementError,
+  TurnStop,
   TurnSummary,
 } from "./types";
 import type { UiError } from "./uiError";
@@ -262,11 +265,18 @@ export const agentConfig = record<AgentConfig>({
   keychainAvailable: bool,
 });
 
+const plainStop = record<PlainStop>({ kind: oneOf("endTurn", "toolUse", "maxTokens") });
+const detailedStop = record<DetailedStop>({ kind: oneOf("refused", "other"), detail: str });
+
+/** A turn's stop: `detail` is there for `refused` and `other` alone. */
+const turnStop: Decoder<TurnStop> = (v, p) =>
+  isObject(v) && (v.kind === "refused" || v.kind === "other") ? detailedStop(v, p) : plainStop(v, p);
+
 export const turnSummary = record<TurnSummary>({
   steps: num,
   toolCalls: num,
   stopped: bool,
-  stop: record({ kind: oneOf("endTurn", "toolUse", "maxTokens", "refused", "other"), detail: nullable(str) }),
+  stop: turnStop,
   usage: record({
     inputTokens: nullable(num),
     outputTokens: nullable(num),

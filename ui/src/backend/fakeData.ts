@@ -74,7 +74,7 @@ export function fakeTurnSummary(): TurnSummary {
     steps: 1,
     toolCalls: 0,
     stopped: false,
-    stop: { kind: "endTurn", detail: null },
+    stop: { kind: "endTurn" },
     usage: { inputTokens: null, outputTokens: null, cachedInputTokens: null },
   };
 }

@@ -276,11 +276,21 @@ export type AgentEvent =
 
 export type StopKind = "endTurn" | "toolUse" | "maxTokens" | "refused" | "other";
 
+/** Why a turn ended; only a refusal and an "other" end carry a detail. */
+export type TurnStop = PlainStop | DetailedStop;
+export interface PlainStop {
+  kind: "endTurn" | "toolUse" | "maxTokens";
+}
+export interface DetailedStop {
+  kind: "refused" | "other";
+  detail: string;
+}
+
 export interface TurnSummary {
   steps: number;
   toolCalls: number;
   stopped: boolean;
-  stop: { kind: StopKind; detail: string | null };
+  stop: TurnStop;
   usage: {
     inputTokens: number | null;
     outputTokens: number | null;

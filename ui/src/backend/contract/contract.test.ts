@@ -59,6 +59,7 @@ const replies: Record<string, decode.Decoder<unknown>> = {
 const readers: Record<string, decode.Decoder<unknown>> = {
   ...replies,
   "query_run.events": decode.array(decode.queryEvent),
+  "agent_send.refused": decode.turnSummary,
   "agent_send.events": decode.array(decode.agentEvent),
   rejections: decode.array(decode.rejection),
 };
@@ -125,5 +126,16 @@ describe("wire contract", () => {
     const { logTail, ...renamed } = status;
     expect(() => decode.engineStatus({ ...renamed, log_tail: logTail }, "s")).toThrow(decode.DecodeError);
     expect(() => decode.engineStatus({ ...status, state: "paused" }, "s")).toThrow("s.state");
+  });
+
+  it("reads a turn's stop with a detail for refused and other alone", () => {
+    const summary = fixture("agent_send") as Record<string, unknown>;
+    expect(decode.turnSummary(fixture("agent_send.refused"), "t").stop).toEqual({
+      kind: "refused",
+      detail: "The model declined to answer.",
+    });
+    expect(() => decode.turnSummary({ ...summary, stop: { kind: "endTurn", detail: null } }, "t")).toThrow("t.stop.detail");
+    expect(() => decode.turnSummary({ ...summary, stop: { kind: "other" } }, "t")).toThrow("t.stop.detail");
+    expect(() => decode.turnSummary({ ...summary, stop: { kind: "paused" } }, "t")).toThrow("t.stop.kind");
   });
 });

@@ -140,8 +140,8 @@ describe("chatReducer", () => {
     ["only cached tokens", summary({ usage: { inputTokens: null, outputTokens: null, cachedInputTokens: 50 } }), [], null],
     ["stopped and refused: only the stop notice", summary({ stopped: true, stop: { kind: "refused", detail: "The model declined to answer." } }), ["notice"], "Stopped. A statement the engine had already started may still complete."],
     ["refused", summary({ stop: { kind: "refused", detail: "The reply was withheld by a content filter." } }), ["notice"], "The reply was withheld by a content filter."],
-    ["cut off", summary({ usage: { inputTokens: null, outputTokens: 7, cachedInputTokens: null }, stop: { kind: "maxTokens", detail: null } }), ["usage", "notice"], "The reply was cut off by the output limit. Ask it to continue."],
-    ["tool use and other add nothing", summary({ stop: { kind: "toolUse", detail: null } }), [], null],
+    ["cut off", summary({ usage: { inputTokens: null, outputTokens: 7, cachedInputTokens: null }, stop: { kind: "maxTokens" } }), ["usage", "notice"], "The reply was cut off by the output limit. Ask it to continue."],
+    ["tool use and other add nothing", summary({ stop: { kind: "toolUse" } }), [], null],
   ])("the end of a turn with %s", (_name, s, added, noticeText) => {
     const state = fold([sent("q"), ended(s)]);
     expect(state.busy).toBe(false);

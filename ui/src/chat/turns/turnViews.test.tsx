@@ -123,7 +123,7 @@ describe("StepsBlock", () => {
   });
 
   test("usage shows at the header's right", () => {
-    const done = fold([finished("c"), ended({ steps: 2, toolCalls: 1, stopped: false, stop: { kind: "endTurn", detail: null }, usage: { inputTokens: 1200, outputTokens: 30, cachedInputTokens: 1000 } })], running);
+    const done = fold([finished("c"), ended({ steps: 2, toolCalls: 1, stopped: false, stop: { kind: "endTurn" }, usage: { inputTokens: 1200, outputTokens: 30, cachedInputTokens: 1000 } })], running);
     stepsView(steps(done));
     expect(screen.getByText("1,200 tokens in (1,000 cached), 30 out").getAttribute("title")).toContain("Cached tokens");
   });
