@@ -129,5 +129,20 @@ TEST_F(DelegatedChatTest, AStopWhileTheAgentIsSilentGivesWayAtOnce) {
     EXPECT_FALSE(slot.session);
 }
 
+TEST_F(DelegatedChatTest, ChatOptionsTrimTheModelAndKeepTheProgramAsStored) {
+    core::InferenceSettings inference;
+    inference.kind = core::BackendKind::GithubCopilot;
+    inference.model = "  gpt-x \t";
+    inference.program = " /opt/copilot ";
+    inference.subagents = true;
+    const auto options = runtime::delegate_options(inference);
+    EXPECT_EQ(options.model, "gpt-x");
+    EXPECT_EQ(options.program, " /opt/copilot ");
+    EXPECT_TRUE(options.subagents);
+    EXPECT_FALSE(options.info_only);
+    inference.model = "   ";
+    EXPECT_EQ(runtime::delegate_options(inference).model, std::nullopt);
+}
+
 }  // namespace
 }  // namespace vorlane::agent::delegate
