@@ -7,13 +7,11 @@
 
 namespace vorlane::double_engine {
 
-namespace {
-
-void write_all(const std::string& text) {
-    const char* data = text.data();
-    std::size_t left = text.size();
+void write_all(int fd, std::string_view bytes) {
+    const char* data = bytes.data();
+    std::size_t left = bytes.size();
     while (left > 0) {
-        const ssize_t written = ::write(STDERR_FILENO, data, left);
+        const ssize_t written = ::write(fd, data, left);
         if (written < 0 && errno == EINTR) {
             continue;
         }
@@ -25,19 +23,17 @@ void write_all(const std::string& text) {
     }
 }
 
-}  // namespace
-
 void log_line(std::string_view text) {
     std::string line = "vorlane-engine-double: ";
     line.append(text);
     line.push_back('\n');
-    write_all(line);
+    write_all(STDERR_FILENO, line);
 }
 
 void raw_stderr_line(std::string_view text) {
     std::string line(text);
     line.push_back('\n');
-    write_all(line);
+    write_all(STDERR_FILENO, line);
 }
 
 }  // namespace vorlane::double_engine

@@ -8,14 +8,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "demo_database.hpp"
+#include "engine_data.hpp"
 #include "log.hpp"
 #include "mcp_options.hpp"
 #include "mcp_server.hpp"
 #include "mcp_sql.hpp"
 #include "mcp_tools.hpp"
 #include "modes.hpp"
-#include "registry.hpp"
 
 namespace vorlane::double_engine {
 
@@ -149,19 +148,11 @@ int run_mcp(const McpOptions& options, const Scenario& scenario) {
         return 2;
     }
     const McpConfig& config = std::get<McpConfig>(read);
-    auto fixture = parse_registry_fixture(builtin_registry_fixture_text());
-    if (const auto* error = std::get_if<std::string>(&fixture)) {
-        log_line("invalid registry fixture: " + *error);
+    auto data = open_engine_data(config.approot);
+    if (!data) {
         return 1;
     }
-    auto database = DemoDatabase::open();
-    if (const auto* error = std::get_if<std::string>(&database)) {
-        log_line(*error);
-        return 1;
-    }
-    Registry registry(std::move(std::get<RegistryFixture>(fixture)),
-                      std::filesystem::path(config.approot) / "double-registry" / "installed.json");
-    SqlRunner sql(scenario, registry, *std::get<0>(database), reported_version(scenario.version));
+    SqlRunner sql(scenario, data->registry, *data->database, reported_version(scenario.version));
     McpChannel channel;
     McpTools tools(config, scenario.mcp, sql, channel);
     McpSession session(scenario.mcp, channel, tools);

@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include <cerrno>
+#include "log.hpp"
 
 namespace vorlane::double_engine {
 
@@ -11,19 +11,7 @@ using json = nlohmann::json;
 void McpChannel::send(const json& message) {
     const std::string line = message.dump() + "\n";
     std::lock_guard lock(output_);
-    const char* data = line.data();
-    std::size_t left = line.size();
-    while (left > 0) {
-        const ssize_t written = ::write(STDOUT_FILENO, data, left);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return;
-        }
-        data += written;
-        left -= static_cast<std::size_t>(written);
-    }
+    write_all(STDOUT_FILENO, line);
 }
 
 void McpChannel::answer(const json& id, const json& result) {

@@ -11,6 +11,7 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
+#include "engine_data.hpp"
 #include "log.hpp"
 #include "modes.hpp"
 #include "session.hpp"
@@ -124,21 +125,13 @@ int run_server(const ServerOptions& options, const Scenario& scenario) {
     if (!prepare_data_folder(approot)) {
         return 1;
     }
-    auto fixture = parse_registry_fixture(builtin_registry_fixture_text());
-    if (const auto* error = std::get_if<std::string>(&fixture)) {
-        log_line("invalid registry fixture: " + *error);
+    auto data = open_engine_data(approot);
+    if (!data) {
         return 1;
     }
-    auto database = DemoDatabase::open();
-    if (const auto* error = std::get_if<std::string>(&database)) {
-        log_line(*error);
-        return 1;
-    }
-    Registry registry(std::move(std::get<RegistryFixture>(fixture)),
-                      approot / "double-registry" / "installed.json");
-    ServerContext context{
-        scenario,      registry, *std::get<0>(database), reported_version(scenario.version),
-        options.debug, {}};
+    ServerContext context{scenario,        data->registry,
+                          *data->database, reported_version(scenario.version),
+                          options.debug,   {}};
 
     asio::io_context io;
     int exit_code = 0;
