@@ -105,13 +105,6 @@ class DelegatedSendTest : public RuntimeTest {
         return sent;
     }
 
-    std::size_t agent_starts() {
-        std::size_t count = 0;
-        for (const auto& entry : agent.records())
-            count += entry.contains("start") ? 1 : 0;
-        return count;
-    }
-
     json last_log_record() {
         std::ifstream file(dir / "app.log");
         std::string line, last;
@@ -138,18 +131,7 @@ json chunk(const std::string& text) {
 TEST_F(DelegatedSendTest, DelegateInfoStartsTheCliFoundOnPathOrGivenAndReportsItsModels) {
     // Another backend is configured and the settings name no CLI: the command does not mind.
     wire({core::BackendKind::Anthropic, "", {}, {}, false});
-    agent.script({{"methods",
-                   {{"session/new",
-                     {{"result",
-                       {{"sessionId", "s-1"},
-                        {"models",
-                         {{"availableModels",
-                           {{{"modelId", "m1"},
-                             {"name", "Model one"},
-                             {"description", "fast"},
-                             {"_meta", {{"copilotUsage", "1x"}}}},
-                            {{"modelId", "m2"}}}},
-                          {"currentModelId", "m1"}}}}}}}}}});
+    agent.script({{"methods", {{"session/new", {{"result", session_with_models()}}}}}});
     const std::string reported =
         R"(resolve {"version":"1.2.3","currentModel":"m1","models":[)"
         R"({"id":"m1","name":"Model one","description":"fast","usage":"1x"},)"
@@ -160,7 +142,7 @@ TEST_F(DelegatedSendTest, DelegateInfoStartsTheCliFoundOnPathOrGivenAndReportsIt
     EXPECT_EQ(
         shell.reply("agent_delegate_info", {{"program", " \"" + agent.cli().string() + "\" "}}),
         reported);
-    ASSERT_EQ(agent_starts(), 2u);
+    ASSERT_EQ(agent.starts(), 2u);
     const auto start = agent.start();
     EXPECT_EQ(start["cwd"], (sessions / "workspace").string());
     auto arguments = expected_arguments(core::SafetyMode::Safe);
@@ -212,7 +194,7 @@ TEST_F(DelegatedSendTest, TurnsStreamTheirEventsReuseTheSessionAndReplaceItWhenT
               R"("usage":{"inputTokens":30,"outputTokens":4,"cachedInputTokens":null}})");
 
     // The CLI was the configured one, started with the engine's MCP server as its tool server.
-    ASSERT_EQ(agent_starts(), 1u);
+    ASSERT_EQ(agent.starts(), 1u);
     EXPECT_EQ(agent.start()["args"], json(expected_arguments(core::SafetyMode::Safe)));
     EXPECT_EQ(agent.start()["config"], expected_configuration(core::SafetyMode::Safe));
     const auto chosen = agent.received("session/set_config_option");
@@ -226,7 +208,7 @@ TEST_F(DelegatedSendTest, TurnsStreamTheirEventsReuseTheSessionAndReplaceItWhenT
     // The same settings: the held session carries the next message, with nothing announced.
     auto second = send("And last week?");
     EXPECT_EQ(second.names().front(), "assistantDelta");
-    EXPECT_EQ(agent_starts(), 1u);
+    EXPECT_EQ(agent.starts(), 1u);
     EXPECT_EQ(agent.received("session/prompt").back()["params"]["prompt"],
               (json{{{"text", "And last week?"}, {"type", "text"}}}));
 
@@ -239,7 +221,7 @@ TEST_F(DelegatedSendTest, TurnsStreamTheirEventsReuseTheSessionAndReplaceItWhenT
         "The safety mode changed, so GitHub Copilot started a new session. It does not remember the earlier messages."}})"));
     EXPECT_EQ(third.events[1]["event"], "delegateStarted");
     EXPECT_EQ(third.events[1]["data"]["mode"], "read_only");
-    ASSERT_EQ(agent_starts(), 2u);
+    ASSERT_EQ(agent.starts(), 2u);
     EXPECT_EQ(agent.start_of(1)["args"], json(expected_arguments(core::SafetyMode::ReadOnly)));
     EXPECT_EQ(agent.start_of(1)["config"], expected_configuration(core::SafetyMode::ReadOnly));
     EXPECT_TRUE(third.reply.starts_with("resolve ")) << third.reply;

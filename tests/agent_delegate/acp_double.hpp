@@ -78,6 +78,14 @@ class AcpDouble {
         return nullptr;
     }
 
+    // How often it was started.
+    std::size_t starts() const {
+        std::size_t count = 0;
+        for (const auto& entry : records())
+            count += entry.contains("start") ? 1 : 0;
+        return count;
+    }
+
     // How its `n`th start (from 0) went.
     nlohmann::json start_of(std::size_t n) const {
         for (const auto& entry : records())
@@ -105,6 +113,22 @@ class AcpDouble {
     std::filesystem::path scenario_ = dir_ / "scenario.json";
     std::filesystem::path record_ = dir_ / "record.jsonl";
 };
+
+// A session/new result offering m1 (with a name, a description and a usage note) and m2 (an id
+// alone) among two elements that are no model, m1 current.
+inline nlohmann::json session_with_models() {
+    return {{"sessionId", "s-1"},
+            {"models",
+             {{"availableModels",
+               {{{"modelId", "m1"},
+                 {"name", "Model one"},
+                 {"description", "fast"},
+                 {"_meta", {{"copilotUsage", "1x"}}}},
+                {{"name", "no id"}},
+                {{"modelId", ""}},
+                {{"modelId", "m2"}}}},
+              {"currentModelId", "m1"}}}};
+}
 
 // A process job for the test's children, and the runtime they run on.
 struct ChildHost {

@@ -99,20 +99,7 @@ class DelegateTest : public ::testing::Test {
                       delegate::open_delegate_session(env, std::move(with), mode));
     }
 
-    // A session/new result with the models the double offers.
-    static nlohmann::json models_result() {
-        return {{"sessionId", "s-1"},
-                {"models",
-                 {{"availableModels",
-                   {{{"modelId", "m1"},
-                     {"name", "Model one"},
-                     {"description", "fast"},
-                     {"_meta", {{"copilotUsage", "1x"}}}},
-                    {{"name", "no id"}},
-                    {{"modelId", ""}},
-                    {{"modelId", "m2"}}}},
-                  {"currentModelId", "m1"}}}};
-    }
+    static nlohmann::json models_result() { return session_with_models(); }
 
     ChildHost host;
     AcpDouble agent;

@@ -40,13 +40,6 @@ class DelegatedChatTest : public agent::testing::DelegateTest {
         recorded.clear();
         return out;
     }
-    std::size_t agent_starts() {
-        std::size_t count = 0;
-        for (const auto& entry : agent.records())
-            count += entry.contains("start") ? 1 : 0;
-        return count;
-    }
-
     DelegateSlot slot;
     runtime::TurnHandle handle;
     agent::testing::RecordedSink recorded;
@@ -67,7 +60,7 @@ TEST_F(DelegatedChatTest, TheSessionIsKeptWhileNothingChangedAndReplacedWithANot
 
     ASSERT_TRUE(send(options()));
     EXPECT_TRUE(session_events().empty());
-    EXPECT_EQ(agent_starts(), 1u);
+    EXPECT_EQ(agent.starts(), 1u);
 
     ASSERT_TRUE(send(options(), core::SafetyMode::ReadOnly));
     EXPECT_EQ(session_events(),
@@ -79,7 +72,7 @@ TEST_F(DelegatedChatTest, TheSessionIsKeptWhileNothingChangedAndReplacedWithANot
               (std::vector<std::string>{"The previous session ended, so GitHub Copilot started a "
                                         "new session. It does not remember the earlier messages.",
                                         "started read_only"}));
-    EXPECT_EQ(agent_starts(), 3u);
+    EXPECT_EQ(agent.starts(), 3u);
     EXPECT_EQ(slot.session->current_model, "m2");
 }
 
@@ -112,14 +105,14 @@ TEST_F(DelegatedChatTest, AStopBeforeTheSessionIsOpenEndsTheTurnWithoutStartingT
     EXPECT_TRUE(result->stopped);
     EXPECT_EQ(result->steps, 0u);
     EXPECT_FALSE(slot.session);
-    EXPECT_EQ(agent_starts(), 0u);
+    EXPECT_EQ(agent.starts(), 0u);
 }
 
 TEST_F(DelegatedChatTest, AStopWhileTheAgentIsSilentGivesWayAtOnce) {
     limits.handshake = std::chrono::seconds(60);
     agent.script({{"methods", {{"initialize", {{"hang", true}}}}}});
     std::thread stopper([this] {
-        vorlane::testing::wait_until([this] { return agent_starts() == 1; });
+        vorlane::testing::wait_until([this] { return agent.starts() == 1; });
         handle.signal();
     });
     auto result = send(options());
