@@ -1,8 +1,9 @@
 // The real program started without any display: the runtime report on standard error, exit 1,
 // and nothing written to the user's folders.
+#include "temp_folder.hpp"
+
 #include <gtest/gtest.h>
 #include <spawn.h>
-#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -53,8 +54,8 @@ Finished run(const std::string& program, const std::vector<std::string>& environ
 }
 
 TEST(NoDisplay, ReportsTheMissingRuntimeAndExitsWithOne) {
-    std::string pattern = (fs::temp_directory_path() / "vorlane-nodisplay-XXXXXX").string();
-    const fs::path root = ::mkdtemp(pattern.data());
+    const vorlane::testing::TempFolder folder;
+    const fs::path& root = folder.path();
     std::vector<std::string> environment = {
         "HOME=" + root.string(), "XDG_DATA_HOME=" + (root / "data").string(),
         "XDG_CONFIG_HOME=" + (root / "config").string(),
@@ -69,7 +70,6 @@ TEST(NoDisplay, ReportsTheMissingRuntimeAndExitsWithOne) {
     // Nothing else was started: no folder, log or setting.
     EXPECT_FALSE(fs::exists(root / "data"));
     EXPECT_FALSE(fs::exists(root / "config"));
-    fs::remove_all(root);
 }
 
 }  // namespace
