@@ -200,8 +200,20 @@ TEST_F(StartUp, AnInvalidSettingsFileGivesTheDefaultsAndAWarning) {
     std::ofstream(folder.path() / "config" / "io.vorlane.workbench" / "settings.json") << "{oops";
     auto state = setup_app(inputs);
     ASSERT_TRUE(state) << state.error();
-    EXPECT_TRUE((*state)->settings->warning().has_value());
+    const auto warning = (*state)->settings->warning();
+    ASSERT_TRUE(warning.has_value());
     EXPECT_EQ(core::settings_snapshot(*(*state)->settings), core::Settings{});
+    // Logged too, not only shown to whoever opens the dialog.
+    bool logged = false;
+    for (const auto& line : read_lines(*(*state)->commands->log->path())) {
+        const auto record = nlohmann::json::parse(line);
+        if (record["event"] == "settings_unreadable") {
+            EXPECT_EQ(record["level"], "warn");
+            EXPECT_EQ(record["warning"], *warning);
+            logged = true;
+        }
+    }
+    EXPECT_TRUE(logged);
     handle_exit(*state, runtime.executor());
 }
 
