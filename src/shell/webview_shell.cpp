@@ -231,10 +231,14 @@ void WebviewShell::Impl::deliver(std::vector<std::string> batch, std::function<v
     for (std::size_t i = 0; i < batch.size(); ++i)
         g_variant_builder_add(&arguments, "{sv}", ("m" + std::to_string(i)).c_str(),
                               g_variant_new_string(batch[i].c_str()));
+    // The call does not take the floating reference of the arguments: left floating, every
+    // batch's text would stay in memory for good. Ours is taken and given back after the call.
+    GVariant* texts = g_variant_ref_sink(g_variant_builder_end(&arguments));
     const std::string script = delivery_script(batch.size());
-    webkit_web_view_call_async_javascript_function(
-        view, script.c_str(), -1, g_variant_builder_end(&arguments), nullptr, nullptr, nullptr,
-        on_delivered, new DeliveryDone{std::move(done)});
+    webkit_web_view_call_async_javascript_function(view, script.c_str(), -1, texts, nullptr,
+                                                   nullptr, nullptr, on_delivered,
+                                                   new DeliveryDone{std::move(done)});
+    g_variant_unref(texts);
 }
 
 void WebviewShell::Impl::serve(WebKitURISchemeRequest* request) {
