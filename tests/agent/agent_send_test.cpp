@@ -60,7 +60,7 @@ TEST_F(AgentSendTest, EventsArriveInOrderWithTheReplyLastAndTheAuditShowsInTheAc
     begin(R"({"statements":[{"sql_prefix":"DELETE","steps":[{"complete":"DELETE 1"}]}]})");
     wire(core::SafetyMode::Safe);
     backend->reply("Checking first.",
-                   {call("c1", "execute", "DELETE FROM aws.ec2.volumes WHERE id = 'v'")},
+                   {call("c1", "run_mutation_query", "DELETE FROM aws.ec2.volumes WHERE id = 'v'")},
                    {100, std::nullopt, std::nullopt});
     backend->reply("Deleted.", {}, {50, std::nullopt, std::nullopt});
 
@@ -94,7 +94,7 @@ TEST_F(AgentSendTest, EventsArriveInOrderWithTheReplyLastAndTheAuditShowsInTheAc
               R"("usage":{"inputTokens":150,"outputTokens":null,"cachedInputTokens":null}})");
     EXPECT_NE(
         messages[3].find(
-            R"("request":{"id":"approval-1","message":"Approve execute (delete)?\nSQL: DELETE FROM aws.ec2.volumes WHERE id = 'v'","tool":"execute","queryClass":"delete","sql":"DELETE FROM aws.ec2.volumes WHERE id = 'v'"})"),
+            R"("request":{"id":"approval-1","message":"Approve run_mutation_query (delete)?\nSQL: DELETE FROM aws.ec2.volumes WHERE id = 'v'","tool":"run_mutation_query","queryClass":"delete","sql":"DELETE FROM aws.ec2.volumes WHERE id = 'v'"})"),
         std::string::npos)
         << messages[3];
     EXPECT_EQ(models_seen, std::vector<std::string>{"m"});  // the settings store trims it
@@ -103,8 +103,8 @@ TEST_F(AgentSendTest, EventsArriveInOrderWithTheReplyLastAndTheAuditShowsInTheAc
         nlohmann::json::parse(shell.reply("activity_list", nlohmann::json::object()).substr(8));
     ASSERT_EQ(activity["agent"].size(), 1u);
     const auto& audited = activity["agent"][0];
-    EXPECT_EQ(audited["tool"], "execute");
-    EXPECT_EQ(audited["decision"], "approved");
+    EXPECT_EQ(audited["tool"], "run_mutation_query");
+    EXPECT_EQ(audited["decision"], "needs_approval_accepted");
     EXPECT_EQ(audited["queryClass"], "delete");
     EXPECT_EQ(audited["mode"], "safe");
     EXPECT_EQ(audited["sql"], "DELETE FROM aws.ec2.volumes WHERE id = 'v'");
@@ -118,6 +118,29 @@ TEST_F(AgentSendTest, EventsArriveInOrderWithTheReplyLastAndTheAuditShowsInTheAc
     EXPECT_FALSE(finished.contains("outputTokens"));
     for (const auto& line : lines)
         EXPECT_EQ(line.find("secret-key"), std::string::npos);
+}
+
+TEST_F(AgentSendTest, TheActivityShowsWhatTheSafetyModeDecided) {
+    begin();
+    wire(core::SafetyMode::ReadOnly);
+    backend->reply("", {call("r", "run_select_query", "SELECT bucket_name FROM aws.s3.buckets"),
+                        call("m", "run_mutation_query", "DELETE FROM aws.s3.buckets")});
+    backend->reply("I could only read.");
+    auto messages = shell.call("agent_send", {{"text", "empty it"}, {"onEvent", "__CHANNEL__:2"}},
+                               std::make_shared<ipc::testing::PageLog>());
+    ASSERT_TRUE(messages.back().starts_with("resolve ")) << messages.back();
+
+    auto activity =
+        nlohmann::json::parse(shell.reply("activity_list", nlohmann::json::object()).substr(8));
+    std::vector<std::vector<nlohmann::json>> audited;
+    for (const auto& entry : activity["agent"])
+        audited.push_back(
+            {entry["tool"], entry["mode"], entry["decision"], entry["queryClass"], entry["error"]});
+    EXPECT_EQ(audited, (std::vector<std::vector<nlohmann::json>>{
+                           {"run_select_query", "read_only", "allow", "select", nullptr},
+                           {"run_mutation_query", "read_only", "refuse_immediate", "delete",
+                            "The read_only safety mode allows reading statements only. This delete "
+                            "statement was not run."}}));
 }
 
 TEST_F(AgentSendTest, ConfigurationCommandsStoreTheKeyOnlyInTheSecretStore) {

@@ -243,9 +243,10 @@ TEST_F(McpClientTest, AListingOfAnotherShapeIsUnexpected) {
 TEST_F(McpClientTest, InputRequestsAreAnsweredAndTheCallRepeatedWithTheirAnswers) {
     make();
     handshake();
-    auto call = start(runtime, call_tool(*client, "execute", Json::object()));
+    auto call = start(runtime, call_tool(*client, "run_mutation_query", Json::object()));
     auto first = *peer.read();
-    EXPECT_EQ(first["params"], (Json{{"arguments", Json::object()}, {"name", "execute"}}));
+    EXPECT_EQ(first["params"],
+              (Json{{"arguments", Json::object()}, {"name", "run_mutation_query"}}));
     peer.answer(
         first, {{"resultType", "input_required"},
                 {"requestState", "s1"},

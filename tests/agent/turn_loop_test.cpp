@@ -19,10 +19,10 @@ const backends::ToolResultsMessage& results_at(const std::vector<backends::ChatM
 
 TEST_F(RuntimeTest, ReadOnlyCallsRunTogetherAndDestructiveOnesAlone) {
     begin(kSlowReads);
-    backend->reply("Looking.",
-                   {call("a", "query", "SELECT 'slow a'"), call("b", "query", "SELECT 'slow b'"),
-                    call("c", "execute", "UPDATE slow SET x = 1"),
-                    call("d", "execute", "UPDATE slow SET x = 2")});
+    backend->reply("Looking.", {call("a", "run_select_query", "SELECT 'slow a'"),
+                                call("b", "run_select_query", "SELECT 'slow b'"),
+                                call("c", "run_mutation_query", "UPDATE slow SET x = 1"),
+                                call("d", "run_mutation_query", "UPDATE slow SET x = 2")});
     backend->reply("Done.");
     EventRecorder events;
     auto summary = turn(events, "go");
@@ -78,7 +78,7 @@ TEST_F(RuntimeTest, TheSessionIsReusedUntilTheModeChangesAndThePromptHoldsTheGui
     auto started = third.all<turnlog::SessionStarted>();
     ASSERT_EQ(started.size(), 1u);
     EXPECT_EQ(started[0].mode, "read_only");
-    EXPECT_EQ(started[0].tools, 3u);
+    EXPECT_EQ(started[0].tools, 11u);
     EXPECT_EQ(started[0].protocol_version, "2025-11-25");
     EXPECT_EQ(backend->systems[0], runtime::system_prompt("Read errors carefully."));
     EXPECT_TRUE(backend->systems[0].ends_with(std::string(runtime::kGuidanceIntro) +
@@ -105,7 +105,7 @@ TEST_F(RuntimeTest, ApprovalsAreAcceptedDeclinedOrCancelledByStop) {
          true},
     };
     for (const auto& c : cases) {
-        backend->reply("", {call("x", "execute", "DELETE FROM aws.ec2.volumes")});
+        backend->reply("", {call("x", "run_mutation_query", "DELETE FROM aws.ec2.volumes")});
         backend->reply("ok");
         EventRecorder events;
         std::atomic<bool> answered{false};
@@ -113,7 +113,7 @@ TEST_F(RuntimeTest, ApprovalsAreAcceptedDeclinedOrCancelledByStop) {
             const auto* asked = std::get_if<turnlog::ApprovalRequested>(&event);
             if (!asked)
                 return;
-            EXPECT_EQ(asked->request.tool, "execute");
+            EXPECT_EQ(asked->request.tool, "run_mutation_query");
             EXPECT_EQ(asked->request.query_class, "delete");
             EXPECT_EQ(asked->request.sql, "DELETE FROM aws.ec2.volumes");
             // From elsewhere, as agent_approve and agent_stop are: the sink runs under the
@@ -143,9 +143,38 @@ TEST_F(RuntimeTest, ApprovalsAreAcceptedDeclinedOrCancelledByStop) {
                                                                runtime::ApprovalDecision::Accept));
 }
 
+TEST_F(RuntimeTest, AnApprovalAskedInsideTheCallsAnswerIsAnsweredAndAudited) {
+    begin(R"({"mcp":{"approval":"input_required"},
+              "statements":[{"sql_prefix":"DELETE","steps":[{"complete":"DELETE 2"}]}]})");
+    backend->reply("", {call("x", "run_mutation_query", "DELETE FROM aws.ec2.volumes")});
+    backend->reply("ok");
+    EventRecorder events;
+    events.on_event([&](const turnlog::AgentEvent& event) {
+        if (const auto* asked = std::get_if<turnlog::ApprovalRequested>(&event))
+            std::thread([&, id = asked->request.id] {
+                assistant->approval_state()->resolve_approval(id,
+                                                              runtime::ApprovalDecision::Accept);
+            }).detach();
+    });
+    ASSERT_TRUE(turn(events, "go", SafetyMode::Safe));
+    EXPECT_EQ(events.all<turnlog::ApprovalRequested>().size(), 1u);
+    auto history = this->history();
+    EXPECT_EQ(results_at(history, 2).results.at(0).content, "DELETE 2");
+
+    std::vector<nlohmann::json> audited;
+    for (const auto& file : std::filesystem::directory_iterator(*engine->audit_dir())) {
+        std::ifstream lines(file.path());
+        for (std::string line; std::getline(lines, line);)
+            audited.push_back(nlohmann::json::parse(line));
+    }
+    ASSERT_EQ(audited.size(), 1u);
+    EXPECT_EQ(audited[0]["decision"], "needs_approval_accepted");
+    EXPECT_EQ(audited[0]["query_class"], "delete");
+}
+
 TEST_F(RuntimeTest, TheFortiethReplyEndsTheTurnAfterItsCalls) {
     begin();
-    backend->reply("", {call("q", "query", "SELECT 1")});
+    backend->reply("", {call("q", "run_select_query", "SELECT 1")});
     EventRecorder events;
     auto summary = turn(events, "loop");
     ASSERT_TRUE(summary);
@@ -184,8 +213,8 @@ TEST_F(RuntimeTest, StopDuringAModelRequestEndsTheTurnAtOnce) {
 
 TEST_F(RuntimeTest, StopDuringAToolCallCancelsItAtTheEngine) {
     begin(R"({"statements":[{"sql":"SELECT hang","steps":[{"hang":true}]}]})");
-    backend->reply("",
-                   {call("h", "query", "SELECT hang"), call("w", "execute", "UPDATE x SET y = 1")});
+    backend->reply("", {call("h", "run_select_query", "SELECT hang"),
+                        call("w", "run_mutation_query", "UPDATE x SET y = 1")});
     EventRecorder events;
     events.on_event([&](const turnlog::AgentEvent& event) {
         if (std::holds_alternative<turnlog::ToolCallStarted>(event))
@@ -240,7 +269,7 @@ TEST_F(RuntimeTest, AResetWaitsForTheRunningTurnAndANewTurnMeanwhileIsBusy) {
 TEST_F(RuntimeTest, TheEngineDyingMidCallFailsTheTurnAndTheNextTurnOpensAnew) {
     begin(
         R"({"statements":[{"sql":"SELECT die","steps":[{"stderr":"engine failing"},{"exit":3}]}]})");
-    backend->reply("", {call("d", "query", "SELECT die")});
+    backend->reply("", {call("d", "run_select_query", "SELECT die")});
     EventRecorder events;
     auto failed = turn(events, "die");
     ASSERT_FALSE(failed);

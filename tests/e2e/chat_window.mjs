@@ -1,7 +1,8 @@
 // The assistant in the real window: the chat set up through Settings for each model API, answered
 // by the model API double, its tool calls run by the engine double's MCP-server mode; an answer
-// with a table and a chart; an approval accepted and one declined; a stopped turn; and the activity
-// view listing the user's statement beside the assistant's audited call.
+// with a table and a chart; an approval accepted and one declined; a listing call with the statement it
+// stands for; a stopped turn; and the activity view listing the user's statement beside the
+// assistant's audited calls with the engine's decisions.
 //   await chatWindowChecks({ driver, check, expect, waitFor, modelApiBinary, scratch });
 import { typeIntoVisibleEditor } from "./closing_window.mjs";
 import { startModelApi } from "./model_api_process.mjs";
@@ -65,7 +66,7 @@ export async function chatWindowChecks({ driver, check, expect, waitFor, modelAp
     await check(`a chat turn through the ${name} API: a tool call run by the engine, the answer with its result table`, () =>
       withModelApi(
         [
-          { toolCalls: [{ name: "query", arguments: { sql: INSTANCES_SQL } }], usage: { input: 310, output: 24, cached: 0 } },
+          { toolCalls: [{ name: "run_select_query", arguments: { sql: INSTANCES_SQL } }], usage: { input: 310, output: 24, cached: 0 } },
           { text: `Here are your instances, read through ${name}.`, usage: { input: 520, output: 18, cached: 0 } },
         ],
         async (api) => {
@@ -98,7 +99,7 @@ export async function chatWindowChecks({ driver, check, expect, waitFor, modelAp
   await check("an answer holds a table and a chart drawn from the turn's result", () =>
     withModelApi(
       [
-        { toolCalls: [{ name: "query", arguments: { sql: BY_STATE_SQL } }] },
+        { toolCalls: [{ name: "run_select_query", arguments: { sql: BY_STATE_SQL } }] },
         {
           text:
             "Your instances by state:\n\n| state | meaning |\n|---|---|\n| running | billed |\n| stopped | storage only |\n\n" +
@@ -126,9 +127,9 @@ export async function chatWindowChecks({ driver, check, expect, waitFor, modelAp
   await check("an approval is asked and accepted, and one is declined", () =>
     withModelApi(
       [
-        { toolCalls: [{ name: "execute", arguments: { sql: "DELETE FROM aws.s3.buckets WHERE bucket_name = 'acme-tmp'" } }] },
+        { toolCalls: [{ name: "run_mutation_query", arguments: { sql: "DELETE FROM aws.s3.buckets WHERE bucket_name = 'acme-tmp'" } }] },
         { text: "The acme-tmp bucket is gone from the list." },
-        { toolCalls: [{ name: "execute", arguments: { sql: "DELETE FROM aws.s3.buckets WHERE bucket_name = 'acme-logs'" } }] },
+        { toolCalls: [{ name: "run_mutation_query", arguments: { sql: "DELETE FROM aws.s3.buckets WHERE bucket_name = 'acme-logs'" } }] },
         { text: "You declined, so nothing was deleted." },
       ],
       async (api) => {
@@ -166,6 +167,30 @@ export async function chatWindowChecks({ driver, check, expect, waitFor, modelAp
       },
     ));
 
+  await check("a listing tool's call shows the statement it stands for and its rows", () =>
+    withModelApi(
+      [
+        { toolCalls: [{ name: "list_registry", arguments: { provider: "aws" } }] },
+        { text: "The registry holds two versions of aws." },
+      ],
+      async (api) => {
+        await c.newChat();
+        await c.configure({ kind: "openai_compatible", model: "double-listing", address: `${api.base}/v1`, key: "" });
+        await c.ask("Which versions of aws can I install?");
+        await c.turnEnded();
+        await driver.execute(`document.querySelector('${CHAT} [data-steps] > div > button').click(); return true;`);
+        const call = `${CHAT} [data-tool-call][data-status="done"]`;
+        await waitFor("the listing call", 10000, () => ui.exists(call));
+        await ui.click(`${call} button[aria-expanded]`);
+        const shown = await waitFor("the equivalent statement", 10000, async () => {
+          const text = await ui.text(call);
+          return text !== null && text.includes("REGISTRY LIST aws;") ? text : null;
+        });
+        expect(shown.includes("List registry") && /equivalent sql/i.test(shown) && shown.includes("v25.02.00003"), `call ${shown}`);
+        await saveScreenshot(driver, "chat-listing-call");
+      },
+    ));
+
   await check("stop during a turn ends it and says so", () =>
     withModelApi([{ text: "This answer comes too late.", delayMs: 60000 }], async (api) => {
       await c.newChat();
@@ -197,8 +222,11 @@ export async function chatWindowChecks({ driver, check, expect, waitFor, modelAp
     });
     const approved = rows.find((r) => r.by === "agent" && r.text.includes("DELETE FROM aws.s3.buckets WHERE bucket_name = 'acme-tmp'"));
     const declined = rows.find((r) => r.by === "agent" && r.text.includes("DELETE FROM aws.s3.buckets WHERE bucket_name = 'acme-logs'"));
-    expect(approved && approved.text.includes("Agent") && approved.text.includes("execute"), `rows ${JSON.stringify(rows)}`);
-    expect(declined && !declined.text.includes("Ran"), `declined row ${JSON.stringify(declined)}`);
+    expect(approved && approved.text.includes("Agent") && approved.text.includes("run_mutation_query, delete") && approved.text.includes("Approved and ran"),
+      `approved row ${JSON.stringify(approved)}`);
+    expect(declined && declined.text.includes("Declined") && !declined.text.includes("Ran"), `declined row ${JSON.stringify(declined)}`);
+    const listing = rows.find((r) => r.by === "agent" && r.text.includes("list_registry"));
+    expect(listing && listing.text.includes("metadata") && listing.text.includes("Ran"), `listing row ${JSON.stringify(listing)}`);
     const operator = rows.find((r) => r.by === "operator" && r.text.includes(INSTANCES_SQL));
     expect(operator.text.includes("You") && operator.text.includes("Ran"), `operator row ${JSON.stringify(operator)}`);
     await saveScreenshot(driver, "activity");

@@ -51,15 +51,15 @@ AuditLog::AuditLog(const std::string& dir) : dir_(dir) {
 }
 
 void AuditLog::append(const AuditRecord& record) {
-    nlohmann::json line = {
+    nlohmann::ordered_json line = {
         {"timestamp", utc_timestamp()},
         {"tool", record.tool},
         {"mode", record.mode},
         {"decision", record.decision},
         {"query_class", record.query_class},
-        {"sql", record.sql ? nlohmann::json(*record.sql) : nlohmann::json()},
+        {"sql", record.sql ? nlohmann::ordered_json(*record.sql) : nlohmann::ordered_json()},
         {"duration_ms", record.duration_ms},
-        {"error", record.error ? nlohmann::json(*record.error) : nlohmann::json()}};
+        {"error", record.error ? nlohmann::ordered_json(*record.error) : nlohmann::ordered_json()}};
     std::lock_guard lock(mutex_);
     std::error_code ignored;
     std::filesystem::create_directories(dir_, ignored);

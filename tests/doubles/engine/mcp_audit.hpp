@@ -12,7 +12,7 @@ namespace vorlane::double_engine {
 struct AuditRecord {
     std::string tool;
     std::string mode;
-    std::string decision;  // allowed, approved, declined, cancelled, denied, failed
+    std::string decision;  // one of the decision words of mcp_policy.hpp
     std::string query_class;
     std::optional<std::string> sql;
     std::int64_t duration_ms = 0;

@@ -76,6 +76,9 @@ class McpSession {
         if (script_.exit_before_initialize) {
             ::_exit(*script_.exit_before_initialize);
         }
+        const json::json_pointer elicitation("/capabilities/elicitation");
+        tools_.set_client_can_elicit(params.contains(elicitation) &&
+                                     params[elicitation].is_object());
         json result = {{"protocolVersion", script_.protocol_version.value_or(
                                                params.value("protocolVersion", "2025-11-25"))},
                        {"capabilities", {{"tools", {{"listChanged", false}}}}},
@@ -152,9 +155,10 @@ int run_mcp(const McpOptions& options, const Scenario& scenario) {
     if (!data) {
         return 1;
     }
-    SqlRunner sql(scenario, data->registry, *data->database, reported_version(scenario.version));
+    const std::string version = reported_version(scenario.version);
+    SqlRunner sql(scenario, data->registry, *data->database, version);
     McpChannel channel;
-    McpTools tools(config, scenario.mcp, sql, channel);
+    McpTools tools(config, scenario.mcp, sql, channel, version);
     McpSession session(scenario.mcp, channel, tools);
     read_messages(session);
     // The client is gone: calls still running have nobody to answer.

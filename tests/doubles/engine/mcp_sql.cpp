@@ -2,8 +2,6 @@
 
 #include <unistd.h>
 
-#include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <thread>
 
@@ -12,37 +10,6 @@
 #include "statement_text.hpp"
 
 namespace vorlane::double_engine {
-
-namespace {
-
-std::string first_keyword(const std::string& sql) {
-    const std::string text = significant_text(sql);
-    std::string word;
-    for (char c : text) {
-        if (!std::isalpha(static_cast<unsigned char>(c))) {
-            break;
-        }
-        word.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
-    }
-    return word;
-}
-
-}  // namespace
-
-std::string query_class(const std::string& sql) {
-    const std::string word = first_keyword(sql);
-    if (word == "select" || word == "show" || word == "describe" || word == "with" ||
-        word == "explain" || word == "registry") {
-        return "select";
-    }
-    if (word == "insert" || word == "update" || word == "delete") {
-        return word;
-    }
-    if (word == "create" || word == "alter" || word == "drop") {
-        return "ddl";
-    }
-    return "other";
-}
 
 SqlOutcome SqlRunner::run(const std::string& sql) {
     const std::string significant = significant_text(sql);
@@ -64,6 +31,25 @@ SqlOutcome SqlRunner::run(const std::string& sql) {
         }
     }
     return run_sqlite(sql);
+}
+
+std::optional<std::string> SqlRunner::validate(const std::string& sql) {
+    const std::string significant = significant_text(sql);
+    if (find_hook(scenario_, significant)) {
+        return std::nullopt;
+    }
+    std::lock_guard lock(mutex_);
+    if (auto answer = answer_builtin(significant, registry_, version_)) {
+        if (const auto* error = std::get_if<StatementError>(&*answer)) {
+            return error->message;
+        }
+        return std::nullopt;
+    }
+    auto prepared = database_.prepare(sql);
+    if (const auto* error = std::get_if<StatementError>(&prepared)) {
+        return error->message;
+    }
+    return std::nullopt;
 }
 
 SqlOutcome SqlRunner::run_sqlite(const std::string& sql) {

@@ -34,6 +34,10 @@ class SqlRunner {
 
     SqlOutcome run(const std::string& sql);
 
+    // Checks a reading statement without running it: none when it would run, else the error it
+    // would fail with. Scripted statements always pass.
+    std::optional<std::string> validate(const std::string& sql);
+
   private:
     SqlOutcome run_hook(const StatementHook& hook);
     SqlOutcome run_sqlite(const std::string& sql);
@@ -44,9 +48,5 @@ class SqlRunner {
     std::string version_;
     std::mutex mutex_;
 };
-
-// The statement's class as the double's safety policy sees it: "select", "insert", "update",
-// "delete", "ddl" or "other".
-std::string query_class(const std::string& sql);
 
 }  // namespace vorlane::double_engine
