@@ -92,9 +92,11 @@ TEST_F(AgentMessagesTest, OtherRequestsGetMethodNotFound) {
 TEST_F(AgentMessagesTest, ToolCallsStartAndFinishOnceWithTheirResults) {
     update({{"sessionUpdate", "tool_call"},
             {"toolCallId", "c1"},
-            {"title", "vorlane-query"},
+            {"title", "vorlane-run_select_query"},
             {"rawInput", {{"sql", "SELECT 1"}}}});
-    update({{"sessionUpdate", "tool_call"}, {"toolCallId", "c1"}, {"title", "vorlane-query"}});
+    update({{"sessionUpdate", "tool_call"},
+            {"toolCallId", "c1"},
+            {"title", "vorlane-run_select_query"}});
     update({{"sessionUpdate", "tool_call"}, {"toolCallId", "c2"}, {"title", "shell"}});
     update({{"sessionUpdate", "tool_call"}, {"toolCallId", "c3"}});
     update({{"sessionUpdate", "tool_call"},
@@ -109,7 +111,7 @@ TEST_F(AgentMessagesTest, ToolCallsStartAndFinishOnceWithTheirResults) {
 
     const auto started = seen<ToolCallStarted>();
     ASSERT_EQ(started.size(), 5u);
-    EXPECT_EQ(started[0].tool, "query");
+    EXPECT_EQ(started[0].tool, "run_select_query");
     EXPECT_EQ(started[0].sql, "SELECT 1");
     EXPECT_EQ(started[0].arguments, (json{{"sql", "SELECT 1"}}));
     EXPECT_EQ(started[1].tool, "shell");
@@ -222,7 +224,7 @@ TEST_F(AgentMessagesTest, SubagentsAreNamedOnceHiddenAndLimited) {
 
     update({{"sessionUpdate", "tool_call"},
             {"toolCallId", "c1"},
-            {"title", "vorlane-query"},
+            {"title", "vorlane-run_select_query"},
             {"_meta", meta}});
     EXPECT_EQ(seen<ToolCallStarted>()[0].agent, "subagent 1");
     EXPECT_FALSE(state.stop_notice);

@@ -53,7 +53,7 @@ TEST(ReadLastLines, SplitsDropsBlanksAndKeepsTheNewest) {
 
 TEST(ParseAuditLines, FillsDefaultsAndDropsUnusableLines) {
     const std::vector<std::string> lines = {
-        R"({"timestamp":"t1","tool":"query","mode":"safe","decision":"allow",)"
+        R"({"timestamp":"t1","tool":"run_select_query","mode":"safe","decision":"allow",)"
         R"("query_class":"select","sql":"select 1","duration_ms":12,"error":null,"other":1})",
         R"({"timestamp":"t2","tool":"x","duration_ms":12.5,"mode":5})",
         R"({"timestamp":"t3","tool":"y","duration_ms":-3})",
@@ -66,8 +66,8 @@ TEST(ParseAuditLines, FillsDefaultsAndDropsUnusableLines) {
     const auto entries = parse_audit_lines(lines);
     ASSERT_EQ(entries.size(), 4u);
     EXPECT_EQ(entries[3].tool, "last");
-    EXPECT_EQ(entries[0],
-              (AuditEntry{"t1", "query", "safe", "allow", "select", "select 1", 12, std::nullopt}));
+    EXPECT_EQ(entries[0], (AuditEntry{"t1", "run_select_query", "safe", "allow", "select",
+                                      "select 1", 12, std::nullopt}));
     EXPECT_EQ(entries[1],
               (AuditEntry{"t2", "x", "", "", "", std::nullopt, std::nullopt, std::nullopt}));
     EXPECT_EQ(entries[2].duration_ms, std::nullopt);

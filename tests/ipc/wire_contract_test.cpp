@@ -105,12 +105,13 @@ ordered agent_events_sample() {
         agent::AssistantText{"Here is the answer."},
         agent::AssistantDelta{"m1", "Here"},
         agent::ToolCallStarted{"t1",
-                               "query",
+                               "run_select_query",
                                {{"sql", "SELECT 1"}},
                                std::string("SELECT 1"),
                                std::string("explorer"),
                                1},
-        agent::ApprovalRequested{{"a1", "Allow?", std::string("query"), std::string("write"),
+        agent::ApprovalRequested{{"a1", "Approve run_mutation_query (delete)?\nSQL: DELETE FROM t",
+                                  std::string("run_mutation_query"), std::string("delete"),
                                   std::string("DELETE FROM t")}},
         agent::ToolCallFinished{"t1", false, "1 row", table, {"note"}, 12},
         agent::AgentNotice{"The engine restarted."},
@@ -167,8 +168,8 @@ library::LibraryEntry library_entry_sample() {
 ordered activity_sample() {
     core::ActivityList activity;
     activity.operator_entries.push_back({1700000000000, "SELECT 1", "ok", 1, 5, std::nullopt});
-    activity.agent_entries.push_back(
-        {"2025-01-01T00:00:00Z", "query", "safe", "allow", "select", "SELECT 1", 5, std::nullopt});
+    activity.agent_entries.push_back({"2025-01-01T00:00:00Z", "run_select_query", "safe", "allow",
+                                      "select", "SELECT 1", 5, std::nullopt});
     return wire::activity_list_json(activity);
 }
 

@@ -14,13 +14,14 @@ TEST(ActivityJson, BothListsInOrderWithRecordsInTheirKeyOrder) {
     core::ActivityList list;
     list.operator_entries.push_back(
         core::HistoryEntry{1, "s", "ok", std::nullopt, 2, std::nullopt});
-    list.agent_entries.push_back(
-        core::AuditEntry{"t1", "query", "safe", "allow", "select", "select 1", 12, std::nullopt});
-    EXPECT_EQ(to_compact_json(activity_list_json(list)),
-              R"({"operator":[{"timestampMs":1,"sql":"s","outcome":"ok","rows":null,)"
-              R"("elapsedMs":2,"error":null}],"agent":[{"timestamp":"t1","tool":"query",)"
-              R"("mode":"safe","decision":"allow","queryClass":"select","sql":"select 1",)"
-              R"("durationMs":12,"error":null}]})");
+    list.agent_entries.push_back(core::AuditEntry{"t1", "run_select_query", "safe", "allow",
+                                                  "select", "select 1", 12, std::nullopt});
+    EXPECT_EQ(
+        to_compact_json(activity_list_json(list)),
+        R"({"operator":[{"timestampMs":1,"sql":"s","outcome":"ok","rows":null,)"
+        R"("elapsedMs":2,"error":null}],"agent":[{"timestamp":"t1","tool":"run_select_query",)"
+        R"("mode":"safe","decision":"allow","queryClass":"select","sql":"select 1",)"
+        R"("durationMs":12,"error":null}]})");
 }
 
 TEST(EngineStatusJson, InitialAndFilled) {
