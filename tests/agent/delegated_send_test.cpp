@@ -62,7 +62,7 @@ class DelegatedSendTest : public RuntimeTest {
         return json{{"mcpServers", {{"vorlane", server}}}}.dump(2);
     }
 
-    // The CLI's arguments for a session in `mode` with subagents on, the engine's three tools.
+    // The CLI's arguments for a session in `mode` with subagents on, the engine's tools.
     std::vector<std::string> expected_arguments(core::SafetyMode mode) {
         const auto config =
             sessions / ("mcp-config-" + std::string(core::safety_mode_text(mode)) + ".json");
@@ -75,9 +75,17 @@ class DelegatedSendTest : public RuntimeTest {
                 "@" + config.string(),
                 "--allow-tool=vorlane",
                 "--available-tools",
-                "vorlane-query",
-                "vorlane-execute",
-                "vorlane-describe_table",
+                "vorlane-server_info",
+                "vorlane-list_providers",
+                "vorlane-list_services",
+                "vorlane-list_resources",
+                "vorlane-list_methods",
+                "vorlane-describe_method",
+                "vorlane-validate_select_query",
+                "vorlane-run_select_query",
+                "vorlane-run_mutation_query",
+                "vorlane-list_registry",
+                "vorlane-pull_provider",
                 "task"};
     }
 
@@ -163,7 +171,7 @@ TEST_F(DelegatedSendTest, TurnsStreamTheirEventsReuseTheSessionAndReplaceItWhenT
                         {{"update",
                           {{"sessionUpdate", "tool_call"},
                            {"toolCallId", "c1"},
-                           {"title", "vorlane-query"},
+                           {"title", "vorlane-run_select_query"},
                            {"rawInput", {{"sql", "SELECT 2"}}},
                            {"status", "pending"}}}},
                         {{"update",
@@ -183,10 +191,10 @@ TEST_F(DelegatedSendTest, TurnsStreamTheirEventsReuseTheSessionAndReplaceItWhenT
               (std::vector<std::string>{"delegateStarted", "assistantDelta", "toolCallStarted",
                                         "toolCallFinished", "assistantDelta"}));
     EXPECT_EQ(first.events[0]["data"], json::parse(R"({"mode":"safe","agent":"GitHub Copilot CLI",
-        "version":"1.2.3","protocol":"ACP 1","model":"m2","tools":3})"));
+        "version":"1.2.3","protocol":"ACP 1","model":"m2","tools":11})"));
     EXPECT_EQ(
         first.events[2]["data"].dump(),
-        R"({"arguments":{"sql":"SELECT 2"},"id":"c1","sql":"SELECT 2","step":1,"tool":"query"})");
+        R"({"arguments":{"sql":"SELECT 2"},"id":"c1","sql":"SELECT 2","step":1,"tool":"run_select_query"})");
     EXPECT_EQ(first.events[3]["data"]["table"],
               json::parse(R"({"columns":["n"],"rows":[["2"]],"totalRows":1,"truncated":false})"));
     EXPECT_EQ(first.reply,
