@@ -54,7 +54,8 @@ TEST_F(BuildBackendTest, RefusesWhatCannotWorkBeforeAnyRequest) {
     EXPECT_EQ(inference_error(settings(BackendKind::Anthropic, "")), no_key);
     ASSERT_TRUE(secrets_.set("inference.anthropic.api_key", " \n "));
     EXPECT_EQ(inference_error(settings(BackendKind::Anthropic, "a")), no_key);
-    EXPECT_TRUE(inference_error(settings(BackendKind::GithubCopilot, "")).has_value());
+    EXPECT_EQ(inference_error(settings(BackendKind::GithubCopilot, "")),
+              (InferenceError{Kind::Rejected, "This backend is an agent, not a model API."}));
     EXPECT_EQ(server_.connections(), 0u);
 }
 

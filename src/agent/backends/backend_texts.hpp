@@ -21,8 +21,7 @@ inline constexpr std::string_view kUnreadableReply =
 // Making a backend.
 inline constexpr std::string_view kNoModel = "No model is set. Choose one in Settings.";
 inline constexpr std::string_view kNoKey = "No API key is stored for this backend";
-inline constexpr std::string_view kNotAModelApi =
-    "github_copilot is a delegated agent, not a model API";
+inline constexpr std::string_view kNotAModelApi = "This backend is an agent, not a model API.";
 
 // Details of a failed exchange.
 inline constexpr std::string_view kTimedOut = "the request timed out";
