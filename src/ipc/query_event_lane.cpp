@@ -95,13 +95,24 @@ void QueryEventLane::handle_waiting() {
         const std::size_t weight = estimated_text(*event);
         handler_(*event);
         event.reset();
+        bool wake = false;
         {
             Lock lock(mutex_);
             estimated_bytes_ -= weight;
+            // A held run goes on only once half the bound is free again: woken at every event,
+            // it would cross threads for each batch it reads.
+            wake = run_held_ && estimated_bytes_ <= waiting_bytes_ / 2;
+            if (wake)
+                run_held_ = false;
         }
-        progress_->notify_one();
+        if (wake)
+            progress_->notify_all_and_store();
     }
-    progress_->notify_one();
+    {
+        Lock lock(mutex_);
+        run_held_ = false;
+    }
+    progress_->notify_all_and_store();
 }
 
 Task<void> QueryEventLane::room() {
@@ -110,6 +121,8 @@ Task<void> QueryEventLane::room() {
         {
             Lock lock(mutex_);
             below = below_bound(lock);
+            if (!below)
+                run_held_ = true;
         }
         if (below && channels_->has_room())
             co_return;
@@ -126,7 +139,7 @@ Task<void> QueryEventLane::room() {
                         Lock lock(self->mutex_);
                         self->asked_page_ = false;
                     }
-                    progress->notify_one();
+                    progress->notify_all_and_store();
                 });
             }
         }

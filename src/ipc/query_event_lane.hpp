@@ -43,7 +43,8 @@ class QueryEventLane : public std::enable_shared_from_this<QueryEventLane> {
     void push(QueryEvent&& event);
 
     // Completes when the events waiting here are within their bound and the page has room: at
-    // once when both hold. Only the run awaits it, one wait at a time.
+    // once when both hold. Once held back by the events here, the run goes on when they are down
+    // to half their bound. Only the run awaits it, one wait at a time.
     Task<void> room();
 
     // Completes once every event pushed has been handled. Awaited after the run, one wait at a
@@ -63,12 +64,14 @@ class QueryEventLane : public std::enable_shared_from_this<QueryEventLane> {
     std::shared_ptr<ChannelSender> channels_;
     boost::asio::any_io_executor executor_;
     const std::size_t waiting_bytes_;
-    // Woken when an event has been handled and when the page has room again.
+    // Wakes every waiter (the run's room() and drained()) when a held run may go on, when the
+    // lane falls idle and when the page has room again.
     std::shared_ptr<async::Notify> progress_;
     std::mutex mutex_;
     std::deque<QueryEvent> waiting_;   // guarded by mutex_
     std::size_t estimated_bytes_ = 0;  // estimated text of waiting_ and of the event in hand
     bool handling_ = false;            // a handler run is posted or running
+    bool run_held_ = false;            // room() waits for the events here to shrink
     bool asked_page_ = false;          // a when_room request to the page is outstanding
 };
 

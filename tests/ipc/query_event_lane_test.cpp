@@ -2,9 +2,11 @@
 // room it reports, which holds the run's reading back.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <mutex>
+#include <semaphore>
 #include <thread>
 
 #include "async/runtime.hpp"
@@ -121,6 +123,41 @@ TEST_F(Lane, RoomWaitsWhileTooMuchWaitsToBeHandled) {
     EXPECT_TRUE(still_waiting(room));
     release_.set_value();
     EXPECT_EQ(room.wait_for(testing::hang_limit), std::future_status::ready);
+}
+
+TEST(LaneHold, AHeldRunGoesOnOnlyOnceHalfTheBoundIsFree) {
+    async::Runtime runtime{testing::worker_threads, 2};
+    // The handler takes one event per permit.
+    std::counting_semaphore<> permits(0);
+    std::atomic<int> handled = 0;
+    auto events = QueryEventLane::create(
+        [&](QueryEvent&) {
+            permits.acquire();
+            ++handled;
+        },
+        std::make_shared<GatedChannels>(), runtime.blocking_executor(), 1100);
+    const std::size_t each = estimated_text(rows_of(0, 400));
+    ASSERT_GT(3 * each, 1100u);      // three events hold the run back,
+    ASSERT_LT(2 * each, 1100u);      // two are within the bound but more than half of it,
+    ASSERT_GT(2 * each, 1100u / 2);  // and one leaves half of it free
+    ASSERT_LE(each, 1100u / 2);
+    for (std::uint64_t index = 0; index < 3; ++index)
+        events->push(rows_of(index, 400));
+    auto room = testing::start_on(runtime, events->room());
+    EXPECT_TRUE(still_waiting(room));
+    for (int taken = 1; taken <= 2; ++taken) {
+        permits.release();
+        for (auto waited = 0ms; handled < taken && waited < testing::hang_limit; waited += 1ms)
+            std::this_thread::sleep_for(1ms);
+        ASSERT_EQ(handled, taken);
+        if (taken == 1) {
+            EXPECT_TRUE(still_waiting(room));  // within the bound, but not yet half free
+        }
+    }
+    EXPECT_EQ(room.wait_for(testing::hang_limit), std::future_status::ready);
+    permits.release();
+    testing::run_on(runtime.executor(), events->drained());
+    runtime.shutdown();
 }
 
 TEST_F(Lane, RoomWaitsWhileThePageHasNone) {
