@@ -28,7 +28,7 @@ class QueryEventLane : public std::enable_shared_from_this<QueryEventLane> {
     // Handles one event (on the lane's thread, one at a time, in order).
     using Handler = std::function<void(QueryEvent& event)>;
     // Estimated text of the events that may wait here before the run is held back.
-    static constexpr std::size_t kWaitingBytes = 2 * 1024 * 1024;
+    static constexpr std::size_t kWaitingBytes = 1024 * 1024;
 
     // `executor` runs the handling; `channels` tells whether the page has room.
     static std::shared_ptr<QueryEventLane> create(Handler handler,

@@ -30,7 +30,7 @@ class PageOutbox : public std::enable_shared_from_this<PageOutbox> {
     using PageId = std::uint64_t;
     static constexpr PageId kAnyPage = 0;
     // Text the outbox may hold for the page before it reports no room.
-    static constexpr std::size_t kDefaultRoomBytes = 4 * 1024 * 1024;
+    static constexpr std::size_t kDefaultRoomBytes = 1 * 1024 * 1024;
 
     static std::shared_ptr<PageOutbox> create(PostToMain post, Deliver deliver,
                                               std::size_t room_bytes = kDefaultRoomBytes);
