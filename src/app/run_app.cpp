@@ -2,6 +2,7 @@
 
 #include <glib-unix.h>
 #include <gtk/gtk.h>
+#include <malloc.h>
 
 #include <fmt/format.h>
 
@@ -32,6 +33,8 @@ namespace {
 // Worker threads for tasks and for blocking work (file writes, downloads).
 constexpr unsigned kTaskThreads = 4;
 constexpr unsigned kBlockingThreads = 8;
+// Blocks at least this large are mapped from the system on their own and given back when freed.
+constexpr int kOwnMappingBytes = 128 * 1024;
 
 bool wants_automation(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
@@ -56,6 +59,10 @@ int failed_to_start(const std::string& text) {
 int run_app(int argc, char** argv) {
     // A peer that closes a pipe or socket must not end the program.
     platform::ignore_sigpipe();
+    // Result text on its way to the page passes through large buffers on many threads. Left to
+    // itself, glibc raises this bound after the first such buffer is freed and serves the next
+    // ones from per-thread heaps that never shrink: tens of MiB kept after the first large result.
+    mallopt(M_MMAP_THRESHOLD, kOwnMappingBytes);
     const bool automation = wants_automation(argc, argv);
 
     if (!window_runtime_available(&argc, &argv)) {
