@@ -24,7 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kRounds = 5;
+constexpr int kRounds = 7;
 constexpr std::array<long, 3> kSizes = {100000, 1000000, 3000000};
 
 struct Measured {

@@ -181,7 +181,9 @@ try {
   const wbPeak = [];
   const webPeak = [];
   for (let round = 0; round < ROUNDS; round++) {
-    bare.push(bareRead(port, statement(1_000_000)).ms);
+    const read = bareRead(port, statement(1_000_000));
+    if (read.rows !== 1_000_000) throw new Error(`the bare client read ${read.rows} rows`);
+    bare.push(read.ms);
     const webPids = web();
     resetPeak(wb);
     for (const pid of webPids) resetPeak(pid);
@@ -195,9 +197,9 @@ try {
   const bareMs = median(bare);
   console.log(`  first row on screen      ${median(first).toFixed(0)} ms (median)`);
   console.log(`  row count shown          ${median(counted).toFixed(0)} ms (median)`);
-  console.log(`  bare libpq client        ${bareMs.toFixed(0)} ms (median, whole process, same double)`);
+  console.log(`  bare libpq client        ${bareMs.toFixed(0)} ms (median; 1,000,000 rows read each round, whole process, same double)`);
   console.log(`  count / bare client      ${(median(counted) / bareMs).toFixed(2)}x (target <= 2.5)`);
-  console.log(`  workbench peak           ${mib(median(wbPeak))} MiB (idle ${mib(idle)} MiB)`);
+  console.log(`  workbench peak           ${mib(median(wbPeak))} MiB (idle ${mib(idle)} MiB, so +${mib(median(wbPeak) - idle)})`);
   console.log(`  web process peak         ${mib(median(webPeak))} MiB`);
 
   resetPeak(wb);
