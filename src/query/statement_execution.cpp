@@ -36,6 +36,7 @@ asio::awaitable<std::optional<StatementError>> send_query(detail::SessionState& 
     if (sql.find('\0') != std::string::npos)
         co_return client_failure(texts::kNulInText, false);
     const std::string message = wire::query_message(sql);
+    state.start_response();
     const boost::system::error_code sent = co_await state.write_all(message);
     if (sent) {
         state.broken = true;

@@ -50,6 +50,11 @@ TEST_F(PostgresExecution, StreamsResultsInBatchesByRowsAndBytes) {
         {"SELECT repeat('x', 524287) AS a, 'y' AS b FROM generate_series(1, 2)",
          {"columns a,b", "rows 1", "rows 1"},
          2},
+        // A bulk result whose short last part comes after a pause is still read to its end.
+        {"SELECT repeat('x', 1000) AS r FROM generate_series(1, 1000) UNION ALL "
+         "SELECT 'last' FROM pg_sleep(0.3)",
+         {"columns r", "rows 500", "rows 500", "rows 1"},
+         1001},
         {"SELECT 1 AS a WHERE false", {"columns a"}, 0},
         {"CREATE TEMP TABLE t(a int); INSERT INTO t SELECT generate_series(1, 5)", {}, 0},
         // A new row description does not send the pending rows first.

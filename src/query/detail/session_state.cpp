@@ -4,6 +4,9 @@
 #include "query/wire/backend_message.hpp"
 #include "query/wire/frontend_message.hpp"
 
+#include <poll.h>
+#include <sys/socket.h>
+
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/buffer.hpp>
 #include <boost/asio/error.hpp>
@@ -33,6 +36,31 @@ SessionState::~SessionState() {
     socket.close(ignored);
 }
 
+namespace {
+
+// A response that has brought this much is a bulk result: the server sends faster than one read
+// takes, in many small pieces.
+constexpr std::size_t kBulkResponseBytes = 256 * 1024;
+// In a bulk result the reader waits for this much at once...
+constexpr int kBulkReadBytes = 64 * 1024;
+// ...but never longer than this, in its own thread.
+constexpr long kBulkWaitNanoseconds = 1'000'000;
+
+}  // namespace
+
+void SessionState::wait_for_bulk() {
+    // The low-water mark holds only for this wait: the reactor's waits must end at the first
+    // byte, or a short last message would never be read.
+    const int fd = socket.native_handle();
+    int bytes = kBulkReadBytes;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVLOWAT, &bytes, sizeof bytes);
+    pollfd watched{fd, POLLIN, 0};
+    const timespec limit{0, kBulkWaitNanoseconds};
+    ::ppoll(&watched, 1, &limit, nullptr);
+    bytes = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVLOWAT, &bytes, sizeof bytes);
+}
+
 asio::awaitable<boost::system::error_code> SessionState::read_more() {
     // What has already arrived is read at once, without a trip through the scheduler; only an
     // empty socket is waited for. Every so often the reader yields all the same, so a statement
@@ -45,16 +73,27 @@ asio::awaitable<boost::system::error_code> SessionState::read_more() {
             co_return cancelled.code();
         }
     }
+    // A bulk result would otherwise be read a few KiB at a time, each wait handing the reader
+    // from one worker thread to another, which costs more than the reading. It waits briefly
+    // in its own thread for a buffer's worth instead, and reads what came even if less; only a
+    // socket that stays empty is left to the reactor. Those brief waits do not count as yields.
+    bool waited_briefly = false;
     for (;;) {
         const auto space = received.writable();
         boost::system::error_code error;
         const std::size_t count = socket.read_some(asio::buffer(space.data(), space.size()), error);
         if (!error) {
             received.commit(count);
+            response_bytes_ += count;
             co_return count == 0 ? boost::system::error_code(asio::error::eof) : error;
         }
         if (error != asio::error::would_block && error != asio::error::try_again)
             co_return error;
+        if (!waited_briefly && response_bytes_ >= kBulkResponseBytes) {
+            waited_briefly = true;
+            wait_for_bulk();
+            continue;
+        }
         reads_without_yield_ = 0;
         auto [waited] = co_await socket.async_wait(asio::socket_base::wait_read,
                                                    asio::as_tuple(asio::use_awaitable));

@@ -21,6 +21,8 @@ struct SessionState {
     // Says goodbye when the stream is in order (never waiting), then closes the socket.
     ~SessionState();
 
+    // A new response begins: it has brought nothing yet.
+    void start_response() { response_bytes_ = 0; }
     // Reads what the socket has into `received`. End of stream comes back as an error (eof);
     // a cancelled wait as operation_aborted.
     boost::asio::awaitable<boost::system::error_code> read_more();
@@ -43,9 +45,14 @@ struct SessionState {
     bool broken = false;
 
   private:
+    // Waits up to a short while in this thread until a buffer's worth has arrived.
+    void wait_for_bulk();
+
     static constexpr int kReadsBetweenYields = 16;
     // Reads in a row that found data waiting, since the reader last let others run.
     int reads_without_yield_ = 0;
+    // Bytes the current response has brought so far.
+    std::size_t response_bytes_ = 0;
 };
 
 }  // namespace vorlane::query::detail
