@@ -209,14 +209,16 @@ try {
   await settle();
 
   const sizes = [];
+  const webSizes = [];
   for (let run = 0; run < 10; run++) {
     await runInWindow(driver, 2_000_000, { wb });
     await settle();
     sizes.push(memory(wb).rss);
+    webSizes.push(Math.max(...web().map((pid) => memory(pid).rss)));
   }
   console.log(`  workbench after each of ten runs of 2,000,000 rows: ${sizes.map(mib).join(", ")} MiB`);
+  console.log(`  web process after each of them: ${webSizes.map(mib).join(", ")} MiB`);
   console.log(`  after the tenth: ${sizes[9] - sizes[0] >= 0 ? "+" : ""}${mib(sizes[9] - sizes[0])} MiB against the first (target within 40)`);
-  console.log(`  web process now: ${web().map((pid) => mib(memory(pid).rss)).join(", ")} MiB`);
 } catch (error) {
   console.log(`window bench failed: ${error.stack}`);
   status = 1;
