@@ -53,6 +53,25 @@ describe("webkit transport", () => {
     ]);
   });
 
+  test("a rows message reaches its channel with its rows readable, however it is written", async () => {
+    const native = fakeNative();
+    const bridge = createWebkitBridge(native.host);
+    const seen: { event: string; data: { index: number; rows: { length: number; at(i: number): unknown } } }[] = [];
+    const channel = bridge.createChannel((message) => seen.push(message as (typeof seen)[number]));
+    const reply = bridge.invoke("query_run", { runId: "r", sql: "select 1", onEvent: channel });
+    native.raw(`{"kind":"channel","channel":${channel.id},"message":{"event":"rows","data":{"index":0,"rows":[["1",null],["2","b"]]}}}`);
+    native.send({ kind: "channel", channel: channel.id, message: { data: { rows: [["3", "c"]], index: 0 }, event: "rows" } });
+    native.raw(`{"kind":"channel","channel":99,"message":{"event":"rows","data":{"index":0,"rows":[["x"]]}}}`);
+    native.send({ kind: "reply", id: 1, ok: true, value: "done" });
+    await expect(reply).resolves.toBe("done");
+    const rows = seen.map((m) => Array.from({ length: m.data.rows.length }, (_, i) => m.data.rows.at(i)));
+    expect(seen.map((m) => [m.event, m.data.index])).toEqual([
+      ["rows", 0],
+      ["rows", 0],
+    ]);
+    expect(rows).toEqual([[["1", null], ["2", "b"]], [["3", "c"]]]);
+  });
+
   test("events reach listeners of their name until unlistened", async () => {
     const native = fakeNative();
     const bridge = createWebkitBridge(native.host);

@@ -1,4 +1,5 @@
 import { deliverToChannel, NumberedChannel, type Channel, type ShellBridge, type Unlisten } from "./bridge";
+import { ParsedBatches, readRowsMessage } from "./rowsText";
 
 // The page <-> native transport of the WebKitGTK window.
 // Page -> native: window.webkit.messageHandlers.vorlane.postMessage(json text) with one of
@@ -51,6 +52,7 @@ export function createWebkitBridge(host: NativeHost = webkitHost()): ShellBridge
   const pending = new Map<number, PendingCall>();
   const channels = new Map<number, Channel<unknown>>();
   const listeners = new Map<string, Set<(payload: unknown) => void>>();
+  const parsedBatches = new ParsedBatches();
 
   function settle(id: number, ok: boolean, outcome: unknown) {
     const call = pending.get(id);
@@ -64,6 +66,12 @@ export function createWebkitBridge(host: NativeHost = webkitHost()): ShellBridge
   function receive(raw: unknown) {
     let message: unknown = raw;
     if (typeof raw === "string") {
+      const rows = readRowsMessage(raw, parsedBatches);
+      if (rows) {
+        const channel = channels.get(rows.channel);
+        if (channel) deliverToChannel(channel, rows.message);
+        return;
+      }
       try {
         message = JSON.parse(raw);
       } catch {

@@ -99,11 +99,17 @@ export interface StatementError {
 
 export type Cell = string | null;
 
+/** The rows of one batch: parsed arrays, or rows read from their message's text when asked for. */
+export interface RowBatch {
+  readonly length: number;
+  at(index: number): readonly Cell[] | undefined;
+}
+
 /** One channel message of `query_run`. */
 export type QueryEvent =
   | { event: "statementStarted"; data: { index: number; total: number; sql: string } }
   | { event: "columns"; data: { index: number; columns: string[] } }
-  | { event: "rows"; data: { index: number; rows: Cell[][] } }
+  | { event: "rows"; data: { index: number; rows: RowBatch } }
   | { event: "notice"; data: { index: number; notice: Notice } }
   | { event: "engineLog"; data: { index: number; lines: string[] } }
   | { event: "statementFinished"; data: { index: number; rowCount: number; elapsedMs: number } }

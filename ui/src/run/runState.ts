@@ -98,7 +98,7 @@ export function applyQueryEvent(state: RunState, message: QueryEvent): RunState 
     }
     case "rows": {
       const { index, rows } = message.data;
-      return updateStatement(state, index, (s) => ({ ...s, rows: s.rows.append((rows as Row[]) ?? []) }));
+      return updateStatement(state, index, (s) => ({ ...s, rows: s.rows.append(rows ?? []) }));
     }
     case "notice": {
       const { index, notice } = message.data;

@@ -1,0 +1,60 @@
+import { describe, expect, it } from "vitest";
+import { ParsedBatches, readRowsMessage } from "./rowsText";
+import type { RowBatch } from "./types";
+
+const envelope = (rowsJson: string, channel = 7, index = 2) =>
+  `{"kind":"channel","channel":${channel},"message":{"event":"rows","data":{"index":${index},"rows":${rowsJson}}}}`;
+
+const rowsOf = (batch: RowBatch) => Array.from({ length: batch.length }, (_, i) => batch.at(i));
+
+describe("rows messages read from their text", () => {
+  it.each<[string, unknown[][]]>([
+    ["no rows", []],
+    ["an empty row", [[]]],
+    ["strings and nulls", [["1", null, "x"], [null, "", "two words"]]],
+    ["escapes, quotes, brackets and commas inside cells", [['a"b', "c\\d", "[1,2]", "e\nf\u0001", "\u00e9\u2603\ud83d\ude00", "],[", "null"]]],
+  ])("%s: the rows equal what JSON.parse gives", (_name, rows) => {
+    const read = readRowsMessage(envelope(JSON.stringify(rows)), new ParsedBatches());
+    expect(read).not.toBeNull();
+    expect(read!.channel).toBe(7);
+    expect(read!.message.event).toBe("rows");
+    const data = read!.message.data as { index: number; rows: RowBatch };
+    expect(data.index).toBe(2);
+    expect(data.rows.length).toBe(rows.length);
+    expect(rowsOf(data.rows)).toEqual(rows);
+    expect([data.rows.at(-1), data.rows.at(rows.length)]).toEqual([undefined, undefined]);
+  });
+
+  it.each([
+    ["another event", `{"kind":"channel","channel":1,"message":{"event":"columns","data":{"index":0,"columns":["a"]}}}`],
+    ["a reply", `{"kind":"reply","id":1,"ok":true,"value":null}`],
+    ["members in another order", `{"kind":"channel","message":{"event":"rows","data":{"index":0,"rows":[]}},"channel":1}`],
+    ["spaces", envelope(`[["a"], ["b"]]`)],
+    ["a number cell", envelope(`[["a",1]]`)],
+    ["a nested array", envelope(`[["a",["b"]]]`)],
+    ["a row that is not an array", envelope(`["a"]`)],
+    ["a bad escape", envelope(`[["a\\qb"]]`)],
+    ["a short unicode escape", envelope(`[["\\u12"]]`)],
+    ["a raw control character", envelope(`[["a\u0001"]]`)],
+    ["an unterminated string", `{"kind":"channel","channel":1,"message":{"event":"rows","data":{"index":0,"rows":[["a`],
+    ["a trailing comma", envelope(`[["a"],]`)],
+    ["text after the message", envelope(`[["a"]]`) + " "],
+    ["a missing brace", envelope(`[["a"]]`).slice(0, -1)],
+  ])("%s is left to the general parser", (_name, text) => {
+    expect(readRowsMessage(text, new ParsedBatches())).toBeNull();
+  });
+
+  it("keeps only the batches read last parsed, and reads a dropped one again", () => {
+    const cache = new ParsedBatches(2);
+    const batches = ["a", "b", "c"].map(
+      (cell) => (readRowsMessage(envelope(JSON.stringify([[cell], [cell + "2"]])), cache)!.message.data as { rows: RowBatch }).rows,
+    );
+    const parsed = (batch: RowBatch) => (batch as unknown as { parsed: unknown }).parsed !== null;
+    const first = batches[0].at(0);
+    expect(batches[0].at(1)).toEqual(["a2"]);
+    batches[1].at(0);
+    batches[2].at(0);
+    expect(batches.map(parsed)).toEqual([false, true, true]);
+    expect(batches[0].at(0)).toEqual(first);
+  });
+});

@@ -1,0 +1,151 @@
+import type { Cell, QueryEvent } from "./types";
+
+// A run's row batches are most of what the page receives: a million rows come as about
+// two thousand messages. Parsing each into arrays of strings costs more time than
+// anything else the page does with them and keeps hundreds of bytes per row alive, so a
+// rows message is only checked here, and its rows stay in the message's text. A batch
+// is parsed when one of its rows is read, and only the few batches read last are kept
+// parsed.
+
+/** The batches whose rows were read last; older ones drop their parsed rows. */
+export class ParsedBatches {
+  private readonly recent: PackedRows[] = [];
+
+  constructor(private readonly limit = 16) {}
+
+  /** Notes that `batch` holds parsed rows, dropping those of the oldest beyond the limit. */
+  remember(batch: PackedRows): void {
+    this.recent.push(batch);
+    if (this.recent.length > this.limit) this.recent.shift()!.forget();
+  }
+}
+
+/** One batch's rows, read from the text of the message that brought them. */
+export class PackedRows {
+  readonly length: number;
+  private parsed: (readonly Cell[])[] | null = null;
+
+  /** `text.slice(from, to)` is the JSON array of the rows, which holds `length` rows. */
+  constructor(
+    private readonly text: string,
+    private readonly from: number,
+    private readonly to: number,
+    length: number,
+    private readonly cache: ParsedBatches,
+  ) {
+    this.length = length;
+  }
+
+  /** Returns the row at `index`, or undefined outside 0..length-1. */
+  at(index: number): readonly Cell[] | undefined {
+    if (!(index >= 0 && index < this.length)) return undefined;
+    if (this.parsed === null) {
+      this.parsed = JSON.parse(this.text.slice(this.from, this.to)) as Cell[][];
+      this.cache.remember(this);
+    }
+    return this.parsed[index];
+  }
+
+  /** Drops the parsed rows; the next read parses the text again. */
+  forget(): void {
+    this.parsed = null;
+  }
+}
+
+const ROWS_HEAD = /^\{"kind":"channel","channel":(\d{1,15}),"message":\{"event":"rows","data":\{"index":(\d{1,15}),"rows":\[/;
+const ROWS_TAIL = "]}}}";
+
+const QUOTE = 0x22;
+const BACKSLASH = 0x5c;
+const COMMA = 0x2c;
+const OPEN = 0x5b;
+const CLOSE = 0x5d;
+const LETTER_N = 0x6e;
+const LETTER_U = 0x75;
+// The characters that may follow a backslash in a JSON string, u aside.
+const SIMPLE_ESCAPES = new Set([0x22, 0x5c, 0x2f, 0x62, 0x66, 0x6e, 0x72, 0x74]);
+
+function isHex(code: number): boolean {
+  return (code >= 0x30 && code <= 0x39) || (code >= 0x41 && code <= 0x46) || (code >= 0x61 && code <= 0x66);
+}
+
+// Returns the position after the JSON string whose opening quote is at `at`, or -1.
+function skipString(text: string, at: number): number {
+  let i = at + 1;
+  for (;;) {
+    const code = text.charCodeAt(i);
+    if (code === QUOTE) return i + 1;
+    if (code === BACKSLASH) {
+      const escaped = text.charCodeAt(i + 1);
+      if (escaped === LETTER_U) {
+        for (let k = 2; k < 6; k++) if (!isHex(text.charCodeAt(i + k))) return -1;
+        i += 6;
+      } else if (SIMPLE_ESCAPES.has(escaped)) {
+        i += 2;
+      } else {
+        return -1;
+      }
+    } else if (!(code >= 0x20)) {
+      // A control character, or the end of the text (NaN).
+      return -1;
+    } else {
+      i++;
+    }
+  }
+}
+
+// Returns the number of rows in the array of rows opening at `at` and the position after
+// it, or null unless it is an array of arrays of strings and nulls.
+function scanRows(text: string, at: number): { count: number; end: number } | null {
+  let i = at + 1;
+  let count = 0;
+  if (text.charCodeAt(i) === CLOSE) return { count, end: i + 1 };
+  for (;;) {
+    if (text.charCodeAt(i) !== OPEN) return null;
+    i++;
+    if (text.charCodeAt(i) === CLOSE) {
+      i++;
+    } else {
+      for (;;) {
+        const code = text.charCodeAt(i);
+        if (code === QUOTE) {
+          i = skipString(text, i);
+          if (i < 0) return null;
+        } else if (code === LETTER_N && text.startsWith("null", i)) {
+          i += 4;
+        } else {
+          return null;
+        }
+        const next = text.charCodeAt(i++);
+        if (next === CLOSE) break;
+        if (next !== COMMA) return null;
+      }
+    }
+    count++;
+    const next = text.charCodeAt(i++);
+    if (next === CLOSE) return { count, end: i };
+    if (next !== COMMA) return null;
+  }
+}
+
+/**
+ * Reads a channel message carrying a `rows` event without parsing its rows: returns the
+ * channel and the event, whose rows are read from `text` when asked for, or null when
+ * `text` is not such a message in the exact form the shell writes (the caller then parses
+ * it as any other message).
+ */
+export function readRowsMessage(
+  text: string,
+  cache: ParsedBatches,
+): { channel: number; message: QueryEvent } | null {
+  const head = ROWS_HEAD.exec(text);
+  if (!head) return null;
+  const from = head[0].length - 1;
+  const rows = scanRows(text, from);
+  if (!rows || rows.end !== text.length - ROWS_TAIL.length + 1 || !text.endsWith(ROWS_TAIL)) return null;
+  const batch = new PackedRows(text, from, rows.end, rows.count, cache);
+  return {
+    channel: Number(head[1]),
+    message: { event: "rows", data: { index: Number(head[2]), rows: batch } },
+  };
+}
