@@ -44,6 +44,18 @@ writeFileSync(
   }),
 );
 
+// Notes the page's own receiver before the recorder wraps it.
+const keepPageReceiver = `
+  if (window.__vorlaneNative && !window.__benchPageReceive) window.__benchPageReceive = window.__vorlaneNative.receive;
+`;
+
+// Gives the page its own receiver back (the recorder wraps it and keeps the original bound).
+const removeRecorder = `
+  const native = window.__vorlaneNative;
+  native.receive = window.__benchPageReceive;
+  window.__e2e = undefined;
+  return true;`;
+
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const mib = (bytes) => (bytes / MiB).toFixed(1);
@@ -157,7 +169,7 @@ try {
   await driver.waitUntilReady(10000);
   await driver.newSession({ alwaysMatch: { "webkitgtk:browserOptions": { binary: workbench, args: ["--automation"] } } });
   await driver.setScriptTimeout(60000);
-  for (let i = 0; !(await driver.execute(installRecorder)); i++) {
+  for (let i = 0; !(await driver.execute(keepPageReceiver + installRecorder)); i++) {
     if (i > 200) throw new Error("the page did not load");
     await sleep(100);
   }
@@ -169,6 +181,9 @@ try {
     else await sleep(100);
   }
   const port = Number(endpoint.split(":").at(-1));
+  // The test recorder parses and keeps every message the page receives; left in place it would
+  // hold every row of every run and double the page's work per message, so it goes before the runs.
+  await driver.execute(removeRecorder);
   const [wb] = ownPids(/vorlane-workbench$/);
   const web = () => ownPids(/WebKitWebProcess$/);
   await settle();
