@@ -54,6 +54,16 @@ bool is_low_surrogate(unsigned unit) {
     return unit >= 0xDC00 && unit <= 0xDFFF;
 }
 
+// Whether some "\uXXXX" in the text is a surrogate, paired or not (cheap to tell, and rare).
+bool holds_surrogate_escape(std::string_view text) {
+    for (auto at = text.find("\\u"); at != npos; at = text.find("\\u", at + 2)) {
+        const auto unit = escaped_unit(text, at);
+        if (unit && (is_high_surrogate(*unit) || is_low_surrogate(*unit)))
+            return true;
+    }
+    return false;
+}
+
 std::string replace_lone_surrogate_escapes(std::string_view text) {
     std::string out;
     out.reserve(text.size());
@@ -124,7 +134,12 @@ std::optional<std::string> scalar_id_at(std::string_view text, std::size_t start
 }  // namespace
 
 std::string readable_page_text(std::string_view text) {
-    return replace_lone_surrogate_escapes(core::to_valid_utf8(text));
+    // Messages can carry a whole export: the common case costs one scan and one copy.
+    std::string readable =
+        core::is_valid_utf8(text) ? std::string(text) : core::to_valid_utf8(text);
+    if (!holds_surrogate_escape(readable))
+        return readable;
+    return replace_lone_surrogate_escapes(readable);
 }
 
 std::optional<std::string> find_message_id(std::string_view text) {
