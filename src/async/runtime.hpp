@@ -9,9 +9,9 @@ namespace vorlane::async {
 
 // The program's shared asynchronous runtime: one io_context run by a set of worker threads for
 // tasks, and a separate thread pool for blocking work (see run_blocking in async/blocking.hpp).
-// Destruction shuts both down and joins every thread. Destroy the primitives that tasks wait on
-// (mutexes, notifications, watch senders, one-shot ends) before the runtime: a coroutine parked
-// on one of them is destroyed with it and must not outlive the io_context it belongs to.
+// Destruction shuts both down, joins every thread and then destroys every task that has not
+// ended, those parked on a primitive (mutex, notification, watch, one-shot) included, on the
+// destroying thread: what their frames hold is released even when nothing would ever wake them.
 class Runtime {
   public:
     // Starts `worker_threads` threads on the io_context and `blocking_threads` in the pool (each

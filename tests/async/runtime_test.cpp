@@ -108,5 +108,30 @@ TEST(Runtime, ShutdownJoinsWithTasksStillWaiting) {
     runtime.reset();
 }
 
+TEST(Runtime, DestructionFreesTasksParkedForEver) {
+    // The task keeps alive the owner of what it waits on: nothing outside can end the wait, so
+    // only the runtime's end can free the task and what its frame holds.
+    struct Owner {
+        Notify never;
+        std::shared_ptr<std::atomic<bool>> released;
+        ~Owner() { *released = true; }
+    };
+    auto released = std::make_shared<std::atomic<bool>>(false);
+    {
+        Runtime runtime(testing::worker_threads, 1);
+        auto owner = std::make_shared<Owner>();
+        owner->released = released;
+        spawn_detached(runtime.executor(),
+                       [](std::shared_ptr<Owner> owner) -> asio::awaitable<void> {
+                           co_await owner->never.notified();
+                       }(owner));
+        wait_until([&] { return owner->never.waiting() == 1; });
+        owner.reset();
+        runtime.shutdown();
+        EXPECT_FALSE(*released);
+    }
+    EXPECT_TRUE(*released);
+}
+
 }  // namespace
 }  // namespace vorlane::async

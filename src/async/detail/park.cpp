@@ -1,5 +1,7 @@
 #include "async/detail/park.hpp"
 
+#include "async/detail/park_service.hpp"
+
 #include <boost/asio/any_completion_handler.hpp>
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/associated_cancellation_slot.hpp>
@@ -7,13 +9,16 @@
 #include <boost/asio/async_result.hpp>
 #include <boost/asio/error.hpp>
 #include <boost/asio/execution/blocking.hpp>
+#include <boost/asio/execution/context.hpp>
 #include <boost/asio/prefer.hpp>
+#include <boost/asio/query.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/system/system_error.hpp>
 
 #include <list>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace vorlane::async::detail {
 
@@ -39,7 +44,9 @@ class WaitList {
     using Id = std::uint64_t;
 
     Id reserve_id() { return next_id_++; }
-    void push(Id id, WakeHandler handler) { entries_.push_back({id, std::move(handler)}); }
+    void push(Id id, WakeHandler handler, const asio::execution_context* context) {
+        entries_.push_back({id, std::move(handler), context});
+    }
     bool empty() const { return entries_.empty(); }
     std::size_t size() const { return entries_.size(); }
 
@@ -57,10 +64,25 @@ class WaitList {
     void move_oldest_to(Wakeups& out, WakeTag tag);
     void move_all_to(Wakeups& out, WakeTag tag);
 
+    // The handlers of the waiters that run in `context`, taken out of the list.
+    std::vector<WakeHandler> take_all_in(const asio::execution_context& context) {
+        std::vector<WakeHandler> taken;
+        for (auto it = entries_.begin(); it != entries_.end();) {
+            if (it->context != &context) {
+                ++it;
+                continue;
+            }
+            taken.push_back(std::move(it->handler));
+            it = entries_.erase(it);
+        }
+        return taken;
+    }
+
   private:
     struct Entry {
         Id id;
         WakeHandler handler;
+        const asio::execution_context* context;  // where the waiter runs
     };
     std::list<Entry> entries_;
     Id next_id_ = 0;  // ids are never reused, so a late cancellation cannot hit a newer waiter
@@ -164,6 +186,9 @@ struct ParkInitiation {
                     TryFinish try_finish) const {
         // The type-erased handler puts its own cancellation state into the caller's slot and
         // offers a slot of its own, which is where the canceller belongs.
+        auto& context =
+            asio::query(asio::get_associated_executor(handler), asio::execution::context);
+        remember_parking(context, state);
         WakeHandler waiter(std::forward<Handler>(handler));
         auto slot = asio::get_associated_cancellation_slot(waiter);
         std::unique_lock lock(state->mutex);
@@ -178,7 +203,7 @@ struct ParkInitiation {
         if (slot.is_connected()) {
             slot.template emplace<Canceller>(std::weak_ptr<ParkState>(state), id);
         }
-        state->waiters->push(id, std::move(waiter));
+        state->waiters->push(id, std::move(waiter), &context);
     }
 };
 
@@ -189,6 +214,14 @@ asio::awaitable<ParkOutcome> park_unless(std::shared_ptr<ParkState> state, TryFi
     auto [ec, tag] = co_await asio::async_initiate<decltype(token), void(error_code, WakeTag)>(
         ParkInitiation{}, token, std::move(state), std::move(try_finish));
     co_return ParkOutcome{ec, tag};
+}
+
+void drop_parked_in(ParkState& state, const asio::execution_context& context) {
+    std::unique_lock lock(state.mutex);
+    auto dropped = state.waiters->take_all_in(context);
+    lock.unlock();
+    // Destroyed here, out of the lock: a frame's destructors may use this very primitive.
+    dropped.clear();
 }
 
 void throw_aborted() {

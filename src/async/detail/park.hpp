@@ -5,6 +5,7 @@
 // operation; nothing outside src/async needs it.
 
 #include <boost/asio/awaitable.hpp>
+#include <boost/asio/execution_context.hpp>
 #include <boost/system/error_code.hpp>
 
 #include <cstdint>
@@ -80,6 +81,10 @@ struct ParkOutcome {
 };
 boost::asio::awaitable<ParkOutcome> park_unless(std::shared_ptr<ParkState> state,
                                                 TryFinish try_finish);
+
+// Destroys, without resuming them, the coroutines parked on `state` that run in `context`: what
+// shutting `context` down does to them (see park_service.hpp).
+void drop_parked_in(ParkState& state, const boost::asio::execution_context& context);
 
 // Throws boost::system::system_error(operation_aborted): how a cancelled wait ends the waiting
 // coroutine, in the manner of every Asio operation awaited with use_awaitable.
