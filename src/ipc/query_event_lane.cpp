@@ -63,7 +63,8 @@ QueryEventLane::QueryEventLane(Handler handler, std::shared_ptr<ChannelSender> c
       channels_(std::move(channels)),
       executor_(std::move(executor)),
       waiting_bytes_(waiting_bytes),
-      progress_(std::make_shared<async::Notify>()) {}
+      room_progress_(std::make_shared<async::Notify>()),
+      idle_progress_(std::make_shared<async::Notify>()) {}
 
 QueryEventLane::~QueryEventLane() = default;
 
@@ -106,13 +107,14 @@ void QueryEventLane::handle_waiting() {
                 run_held_ = false;
         }
         if (wake)
-            progress_->notify_all_and_store();
+            room_progress_->notify_all_and_store();
     }
     {
         Lock lock(mutex_);
         run_held_ = false;
     }
-    progress_->notify_all_and_store();
+    room_progress_->notify_all_and_store();
+    idle_progress_->notify_all_and_store();
 }
 
 Task<void> QueryEventLane::room() {
@@ -134,7 +136,7 @@ Task<void> QueryEventLane::room() {
                 asked_page_ = true;
             }
             if (ask) {
-                channels_->when_room([weak = weak_from_this(), progress = progress_] {
+                channels_->when_room([weak = weak_from_this(), progress = room_progress_] {
                     if (auto self = weak.lock()) {
                         Lock lock(self->mutex_);
                         self->asked_page_ = false;
@@ -143,7 +145,7 @@ Task<void> QueryEventLane::room() {
                 });
             }
         }
-        co_await progress_->notified();
+        co_await room_progress_->notified();
     }
 }
 
@@ -156,7 +158,7 @@ Task<void> QueryEventLane::drained() {
         }
         if (done)
             co_return;
-        co_await progress_->notified();
+        co_await idle_progress_->notified();
     }
 }
 

@@ -64,9 +64,11 @@ class QueryEventLane : public std::enable_shared_from_this<QueryEventLane> {
     std::shared_ptr<ChannelSender> channels_;
     boost::asio::any_io_executor executor_;
     const std::size_t waiting_bytes_;
-    // Wakes every waiter (the run's room() and drained()) when a held run may go on, when the
-    // lane falls idle and when the page has room again.
-    std::shared_ptr<async::Notify> progress_;
+    // One per kind of wait, so that the wake-up stored for one wait is never taken by the other:
+    // woken when a held run may go on and when the page has room again (room()), and when the
+    // lane falls idle (drained()).
+    std::shared_ptr<async::Notify> room_progress_;
+    std::shared_ptr<async::Notify> idle_progress_;
     std::mutex mutex_;
     std::deque<QueryEvent> waiting_;   // guarded by mutex_
     std::size_t estimated_bytes_ = 0;  // estimated text of waiting_ and of the event in hand
