@@ -44,6 +44,13 @@ bool kill_and_reap(pid_t pid, std::chrono::milliseconds limit) {
 }
 
 TEST(NoOrphan, KillingTheWorkbenchWithSigkillTakesEveryDescendantAlong) {
+#if defined(__SANITIZE_THREAD__)
+    // The guardian between the workbench and each program is a forked copy of this process that
+    // never runs another program: ThreadSanitizer's runtime, which it carries, holds back its
+    // handler of the parent-death signal until its wait for the program ends, so what this test
+    // is about cannot happen under it.
+    GTEST_SKIP() << "not under ThreadSanitizer";
+#endif
     testing::TempFolder dir;
     const std::string helper = ORPHAN_HELPER;
     const std::string engine = VORLANE_BIN_DIR "/vorlane-engine-double";

@@ -40,6 +40,12 @@ std::size_t address_space_in_use() {
 }
 
 TEST(ProcessJobDeathTest, AStartThatRunsOutOfMemoryIsAnErrorValue) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // The sanitizers map terabytes of shadow memory, which no address-space limit leaves room
+    // for (and AddressSanitizer's allocator ends the program where new would throw): the path
+    // under test cannot occur.
+    GTEST_SKIP() << "not under a sanitizer";
+#endif
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(spawn_without_memory(), ::testing::ExitedWithCode(0), "");
 }
