@@ -7,6 +7,26 @@ target_compile_definitions(vorlane_options INTERFACE
   VORLANE_VERSION="${PROJECT_VERSION}")
 target_link_libraries(vorlane_options INTERFACE Threads::Threads)
 
+# Sanitizer builds (the sanitizer test suites' own build folders): a -fsanitize= list such as
+# "address,undefined" or "thread". Every error ends the program, so a test that meets one fails.
+set(VORLANE_SANITIZE "" CACHE STRING "Sanitizers to build with (a -fsanitize= list); empty for none")
+if(VORLANE_SANITIZE)
+  target_compile_options(vorlane_options INTERFACE
+    -fsanitize=${VORLANE_SANITIZE} -fno-sanitize-recover=all -fno-omit-frame-pointer
+    # With sanitizers g++ 12 inlines Asio's coroutine frame allocator far enough to take its own
+    # matching operator delete for a mismatch.
+    -Wno-mismatched-new-delete
+    # Instrumented code leaves g++ 12 unsure whether members of values it has just built are set;
+    # the normal build keeps the warning.
+    -Wno-maybe-uninitialized)
+  if(VORLANE_SANITIZE MATCHES "thread")
+    # Asio's headers use standalone fences, which ThreadSanitizer does not model: the reports this
+    # leads to are suppressed in tests/sanitizers/tsan.supp, one by one.
+    target_compile_options(vorlane_options INTERFACE -Wno-tsan)
+  endif()
+  target_link_options(vorlane_options INTERFACE -fsanitize=${VORLANE_SANITIZE})
+endif()
+
 # vorlane_headers(<target> <folder>)
 # Gives <target>, and what links it, the headers of src/<folder> as "<folder>/x.hpp", and no
 # other folder's: each library gets an include root of its own in the build tree holding one link

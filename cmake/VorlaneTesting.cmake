@@ -10,5 +10,6 @@ function(vorlane_add_test name)
   target_compile_definitions(${name} PRIVATE
     VORLANE_BIN_DIR="${CMAKE_BINARY_DIR}/bin"
     VORLANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${ARG_PROPERTIES})
+  # Labelled with the executable, so a suite can run the tests of a few executables.
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${name} ${ARG_PROPERTIES})
 endfunction()
