@@ -47,7 +47,7 @@ Json client_initialize_params() {
 }
 
 boost::asio::awaitable<Result<std::unique_ptr<EngineToolSession>, core::IpcError>>
-open_engine_session(const boost::asio::any_io_executor& executor, engine::McpProcess process,
+open_engine_session(boost::asio::any_io_executor executor, engine::McpProcess process,
                     std::shared_ptr<ApprovalState> approvals, SessionLimits limits) {
     auto session = std::make_unique<EngineToolSession>();
     session->stderr_tail = process.log;

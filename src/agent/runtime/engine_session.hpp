@@ -50,7 +50,7 @@ struct EngineToolSession {
 // the engine's MCP server: {}\n{}" (with the engine's last 8 error-output lines) or "Could not
 // list the engine's tools: {}"; the process is ended on every failure.
 boost::asio::awaitable<Result<std::unique_ptr<EngineToolSession>, core::IpcError>>
-open_engine_session(const boost::asio::any_io_executor& executor, engine::McpProcess process,
+open_engine_session(boost::asio::any_io_executor executor, engine::McpProcess process,
                     std::shared_ptr<ApprovalState> approvals, SessionLimits limits = {});
 
 // Cancels the session's client, waits for its background task to end and ends the process.
