@@ -1,5 +1,5 @@
 // The turn loop with a scripted model against the engine double's MCP-server mode.
-#include "support/runtime_fixture.hpp"
+#include "../support/runtime_fixture.hpp"
 
 #include "agent/runtime/system_prompt.hpp"
 

@@ -13,7 +13,7 @@ using namespace agent::backends;
 
 nlohmann::ordered_json load_fixture(const std::string& file_name) {
     const std::string path =
-        std::string(VORLANE_SOURCE_DIR) + "/tests/backends/fixtures/" + file_name;
+        std::string(VORLANE_SOURCE_DIR) + "/tests/agent/backends/fixtures/" + file_name;
     std::ifstream in(path);
     if (!in)
         throw std::runtime_error("cannot open " + path);

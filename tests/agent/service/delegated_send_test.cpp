@@ -5,12 +5,12 @@
 #include <fstream>
 #include <thread>
 
-#include "../agent_delegate/acp_double.hpp"
-#include "../ipc/fake_shell.hpp"
+#include "../support/acp_double.hpp"
+#include "../../ipc/fake_shell.hpp"
 #include "agent/delegate/runtime_hookup.hpp"
 #include "agent/service/agent_commands.hpp"
 #include "core/app_log.hpp"
-#include "support/runtime_fixture.hpp"
+#include "../support/runtime_fixture.hpp"
 
 namespace vorlane::agent::testing {
 namespace {

@@ -1,5 +1,5 @@
 #include "agent/delegate/delegate_info.hpp"
-#include "delegate_fixture.hpp"
+#include "../support/delegate_fixture.hpp"
 
 #include <fmt/format.h>
 

@@ -7,7 +7,7 @@
 #include "agent/runtime/engine_requests.hpp"
 #include "agent/runtime/engine_session.hpp"
 #include "platform/child_process.hpp"
-#include "support/background.hpp"
+#include "../support/background.hpp"
 
 namespace vorlane::agent::mcp {
 namespace {

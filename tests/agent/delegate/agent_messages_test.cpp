@@ -1,5 +1,5 @@
 #include "agent/delegate/agent_messages.hpp"
-#include "recorded_sink.hpp"
+#include "../support/recorded_sink.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 #include "agent/delegate/prompt_texts.hpp"
 #include "agent/delegate/stop_watch.hpp"
 #include "agent/runtime/system_prompt.hpp"
-#include "delegate_fixture.hpp"
-#include "recorded_sink.hpp"
+#include "../support/delegate_fixture.hpp"
+#include "../support/recorded_sink.hpp"
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/strand.hpp>

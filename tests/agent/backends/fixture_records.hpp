@@ -17,7 +17,7 @@ using agent::backends::InferenceError;
 using agent::backends::ModelReply;
 using agent::backends::ToolSpec;
 
-// A fixture file under tests/backends/fixtures, keys in the file's order.
+// A fixture file under tests/agent/backends/fixtures, keys in the file's order.
 nlohmann::ordered_json load_fixture(const std::string& file_name);
 
 // The same value with its objects in byte order of their keys, as the backends see JSON.

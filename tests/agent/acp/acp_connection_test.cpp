@@ -1,5 +1,5 @@
 #include "agent/acp/acp_connection.hpp"
-#include "acp_double.hpp"
+#include "../support/acp_double.hpp"
 #include "agent/acp/start_failures.hpp"
 
 #include <boost/asio/awaitable.hpp>

@@ -6,8 +6,8 @@
 #include "agent/mcp/client.hpp"
 #include "agent/mcp/tool_requests.hpp"
 #include "platform/child_process.hpp"
-#include "support/background.hpp"
-#include "support/scripted_peer.hpp"
+#include "../support/background.hpp"
+#include "../support/scripted_peer.hpp"
 
 namespace vorlane::agent::mcp {
 namespace {

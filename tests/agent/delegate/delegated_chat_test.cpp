@@ -1,7 +1,7 @@
 #include "agent/delegate/delegated_chat.hpp"
 #include "agent/delegate/stop_watch.hpp"
-#include "delegate_fixture.hpp"
-#include "recorded_sink.hpp"
+#include "../support/delegate_fixture.hpp"
+#include "../support/recorded_sink.hpp"
 
 #include <boost/asio/this_coro.hpp>
 

@@ -3,11 +3,11 @@
 #include <fstream>
 #include <thread>
 
-#include "../ipc/fake_shell.hpp"
+#include "../../ipc/fake_shell.hpp"
 #include "agent/service/agent_commands.hpp"
 #include "core/activity.hpp"
 #include "core/app_log.hpp"
-#include "support/runtime_fixture.hpp"
+#include "../support/runtime_fixture.hpp"
 
 namespace vorlane::agent::testing {
 namespace {

@@ -1,10 +1,10 @@
 // The engine's tool listing read page by page from the engine double's MCP-server mode.
 #include <gtest/gtest.h>
 
-#include "../connection/double_fixture.hpp"
+#include "../../connection/double_fixture.hpp"
 #include "agent/runtime/engine_session.hpp"
 #include "platform/child_process.hpp"
-#include "support/background.hpp"
+#include "../support/background.hpp"
 
 namespace vorlane::agent::testing {
 namespace {

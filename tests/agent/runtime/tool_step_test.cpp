@@ -9,8 +9,8 @@
 #include "agent/runtime/engine_tool_call.hpp"
 #include "agent/runtime/tool_step.hpp"
 #include "platform/child_process.hpp"
-#include "support/background.hpp"
-#include "support/scripted_peer.hpp"
+#include "../support/background.hpp"
+#include "../support/scripted_peer.hpp"
 
 namespace vorlane::agent::runtime {
 namespace {
