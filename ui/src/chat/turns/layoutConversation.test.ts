@@ -44,6 +44,16 @@ describe("layoutConversation", () => {
       [sent("q"), { event: "sessionStarted", data: { mode: "safe", protocolVersion: "1", tools: 3 } }, text("A"), notice("n"), ended()],
       ["item:item-0", "item:item-1", "answer:item-2", "item:item-3"],
     ],
+    [
+      "a notice during the steps comes after them, before the cards leading into the answer",
+      [sent("q"), started("c", "run_select_query", "SELECT 1"), finished("c", { table: rows }), notice("slow"), text("A"), ended()],
+      ["item:item-0", "steps[call:item-1]", "item:item-2", "result:item-1", "answer:item-3"],
+    ],
+    [
+      "with no answer yet, the cards follow the steps, before a notice written during them",
+      [sent("q"), started("c", "run_select_query", "SELECT 1"), finished("c", { table: rows }), notice("slow")],
+      ["item:item-0", "steps[call:item-1]", "result:item-1", "item:item-2"],
+    ],
   ] as const)("%s", (_name, actions, expected) => {
     expect(shape(layoutConversation(fold([...actions])))).toEqual(expected);
   });
