@@ -64,11 +64,16 @@ int run_app(int argc, char** argv) {
     // ones from per-thread heaps that never shrink: tens of MiB kept after the first large result.
     mallopt(M_MMAP_THRESHOLD, kOwnMappingBytes);
     const bool automation = wants_automation(argc, argv);
+    // GTK names the window after the program (X11 WM_CLASS, the Wayland app id). The desktop
+    // entry has that name, so launchers and switchers show the window under it, with its icon.
+    g_set_prgname(VORLANE_APP_ID);
 
     if (!window_runtime_available(&argc, &argv)) {
         report_missing_runtime(gdk_display_get_default() != nullptr);
         return 1;
     }
+    // GTK's start gives the window class a capital first letter; the entry's name has none.
+    gdk_set_program_class(VORLANE_APP_ID);
 
     async::Runtime runtime(kTaskThreads, kBlockingThreads);
     // Empty until setup has handed the state over.
