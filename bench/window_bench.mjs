@@ -5,15 +5,14 @@
 // workbench's peak at 3,000,000 rows against its idle size; and its size after each of ten runs of
 // 2,000,000 rows. Targets are printed, not asserted. Run by scripts/bench:
 //   dbus-run-session -- xvfb-run -a node bench/window_bench.mjs <build dir>
-import { spawn, spawnSync } from "node:child_process";
+import { spawnSync } from "node:child_process";
 import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 
 import { typeIntoVisibleEditor } from "../tests/e2e/closing_window.mjs";
 import { installRecorder, invoke } from "../tests/e2e/page_probe.mjs";
-import { WebDriver } from "../tests/e2e/webdriver.mjs";
+import { startDriver } from "../tests/e2e/harness.mjs";
 
 const build = resolve(process.argv[2] ?? "build");
 const workbench = join(build, "bin", "vorlane-workbench");
@@ -59,16 +58,6 @@ const removeRecorder = `
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const mib = (bytes) => (bytes / MiB).toFixed(1);
-
-function freePort() {
-  return new Promise((done) => {
-    const server = createServer();
-    server.listen(0, "127.0.0.1", () => {
-      const { port } = server.address();
-      server.close(() => done(port));
-    });
-  });
-}
 
 // The processes of this run (their environment carries this run's data folder) whose program
 // matches `pattern`.
@@ -161,9 +150,7 @@ async function settle() {
   await sleep(2000);
 }
 
-const driverPort = await freePort();
-const driverProcess = spawn("WebKitWebDriver", [`--port=${driverPort}`], { env, stdio: "ignore" });
-const driver = new WebDriver(`http://127.0.0.1:${driverPort}`);
+const { driver, driverProcess } = await startDriver(env);
 let status = 0;
 try {
   await driver.waitUntilReady(10000);

@@ -1,14 +1,12 @@
 // End-to-end checks of the real window: the built vorlane-workbench under Xvfb with the engine
 // double, driven through WebKitWebDriver. Run under xvfb-run; prints "N passed, N failed".
 //   node tests/e2e/window_e2e.mjs <build dir>
-import { spawn, spawnSync } from "node:child_process";
 import { mkdtempSync, readdirSync, readFileSync, rmSync, mkdirSync, writeFileSync } from "node:fs";
-import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 
 import { collected, invoke, installRecorder, policyViolation, post } from "./page_probe.mjs";
-import { WebDriver } from "./webdriver.mjs";
+import { checkRunner, expect, expectMissingRuntimeReport, openWindow, startDriver, waitFor } from "./harness.mjs";
 import { explorerWindowChecks } from "./explorer_window.mjs";
 import { catalogueWindowChecks, seedCatalogueCaches } from "./catalogue_window.mjs";
 import { libraryWindowChecks } from "./library_window.mjs";
@@ -49,30 +47,7 @@ writeFileSync(env.VORLANE_DOUBLE_SCENARIO, JSON.stringify({
 // Typed just before the first window closes; the next start must still have it.
 const kClosingMarker = "SELECT 'typed just before closing'";
 
-const results = [];
-async function check(name, body) {
-  try {
-    await body();
-    results.push([name, null]);
-    console.log(`ok   ${name}`);
-  } catch (error) {
-    results.push([name, error]);
-    console.log(`FAIL ${name}\n     ${error.message}`);
-  }
-}
-function expect(condition, message) {
-  if (!condition) throw new Error(message);
-}
-
-function freePort() {
-  return new Promise((done) => {
-    const server = createServer();
-    server.listen(0, "127.0.0.1", () => {
-      const { port } = server.address();
-      server.close(() => done(port));
-    });
-  });
-}
+const { results, check } = checkRunner();
 
 // The workbench, its engines and its web processes started for this run (their environment
 // carries this run's data folder).
@@ -98,38 +73,12 @@ function signalWorkbench(signal) {
   for (const pid of ownProcesses(/vorlane-workbench$/, true)) process.kill(pid, signal);
 }
 
-async function waitFor(what, timeoutMs, probe) {
-  const deadline = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await probe();
-    if (value) return value;
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 100));
-  }
-}
+await check("without a display the program reports the missing runtime and exits with 1", () =>
+  expectMissingRuntimeReport(workbench, env));
 
-await check("without a display the program reports the missing runtime and exits with 1", () => {
-  const { DISPLAY, WAYLAND_DISPLAY, ...headless } = env;
-  const run = spawnSync(workbench, [], { env: headless, encoding: "utf8", timeout: 20000 });
-  expect(run.status === 1, `exit code ${run.status}`);
-  const lines = run.stderr.trim().split("\n").slice(-2);
-  expect(lines[0] === "Vorlane Workbench requires the WebKitGTK 4.1 runtime and a graphical display", `stderr: ${run.stderr}`);
-  expect(/^See \S+ for installation instructions\.$/.test(lines[1]), `stderr: ${run.stderr}`);
-});
-
-const driverPort = await freePort();
-const driverProcess = spawn("WebKitWebDriver", [`--port=${driverPort}`], { env, stdio: "ignore" });
-const driver = new WebDriver(`http://127.0.0.1:${driverPort}`);
-let sessionStarted = false;
-
+const { driver, driverProcess } = await startDriver(env);
 try {
-  await driver.waitUntilReady(10000);
-  await driver.newSession({
-    alwaysMatch: { "webkitgtk:browserOptions": { binary: workbench, args: ["--automation"] } },
-  });
-  sessionStarted = true;
-  await driver.setScriptTimeout(30000);
-  await waitFor("the page's transport", 20000, () => driver.execute(installRecorder));
+  await openWindow(driver, workbench);
 
   await check("the page loads under its content policy", async () => {
     const root = await waitFor("the interface", 20000, () =>
@@ -256,7 +205,7 @@ try {
   results.push(["the window session", error]);
   console.log(`FAIL the window session\n     ${error.stack}`);
 } finally {
-  if (sessionStarted) await driver.deleteSession().catch(() => {});
+  await driver.deleteSession().catch(() => {});
 }
 
 await closingWindowChecks({
