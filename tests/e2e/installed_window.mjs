@@ -87,7 +87,12 @@ try {
   for (const pid of running(driverProcess.pid)) process.kill(pid, "SIGKILL");
 }
 
-rmSync(root, { recursive: true, force: true });
+try {
+  rmSync(root, { recursive: true, force: true });
+} catch (error) {
+  // A process killed above may still be writing there.
+  console.log(`could not remove ${root}: ${error.message}`);
+}
 const failed = results.filter(([, error]) => error).length;
 console.log(`${results.length - failed} passed, ${failed} failed`);
 process.exit(failed === 0 ? 0 : 1);
