@@ -242,7 +242,10 @@ TEST_F(PostgresRunner, RefusalsLostConnectionsAndEmptyTexts) {
         ASSERT_FALSE(failed);
         EXPECT_EQ(failed.error(), IpcError::query("relation \"nowhere\" does not exist"));
     }
+    // Closing the idle session ends its connection: the next run has a backend of its own.
+    const std::string kept = backend_pid();
     EXPECT_TRUE(runner_.close_idle_session());
+    EXPECT_NE(backend_pid(), kept);
     engine_running_ = false;
     QueryEventRecorder recorder;
     const auto refused = run("x", "SELECT 1", recorder);

@@ -1,5 +1,6 @@
 // The session over a real socket against a scripted server: the exact bytes written, what the
 // reader makes of the replies, and a clean failure wherever the I/O breaks off.
+#include "async/notify.hpp"
 #include "query/query_texts.hpp"
 #include "query/statement_execution.hpp"
 #include "query/wire/frontend_message.hpp"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <future>
 
@@ -33,10 +35,13 @@ std::string expected_startup() {
                                   {"client_encoding", "UTF8"}});
 }
 
+// The server's side of a start-up, with a notice on the way as the protocol allows at any time.
 std::vector<ScriptStep> accepted() {
     return {{Kind::client_writes, expected_startup()},
-            {Kind::server_sends, B::authentication(0) + B::parameter("server_version", "15") +
-                                     B::message('K', std::string(8, '\1'))},
+            {Kind::server_sends,
+             B::authentication(0) +
+                 B::report('N', {{'S', "NOTICE"}, {'C', "00000"}, {'M', "starting up"}}) +
+                 B::parameter("server_version", "15") + B::message('K', std::string(8, '\1'))},
             {Kind::server_sends, B::ready()}};
 }
 
@@ -172,6 +177,52 @@ TEST_F(ScriptedSession, ColumnsArriveBeforeAnyRowAndBeforeAFailure) {
         EXPECT_EQ(after.events, (Events{"columns ok", "rows 1"}));
         EXPECT_EQ(server.mismatches(), "");
     }
+}
+
+TEST_F(ScriptedSession, AfterAFailureTheRestIsReadWithoutWaitingOnThePage) {
+    // Enough follows the error that it takes many reads: settings the server reports, then the end.
+    std::string rest;
+    for (int i = 0; i < 64; ++i)
+        rest += B::parameter("filler", std::string(16 * 1024, 'x'));
+    ScriptedServer server(with(
+        accepted(),
+        {{Kind::client_writes, wire::query_message("SELECT fails")},
+         {Kind::server_sends, B::row_description({"v"}) + B::data_row({"1"}) +
+                                  B::error("22012", "division by zero") + rest + B::ready()}}));
+    auto session = connect(server);
+    ASSERT_TRUE(session);
+
+    // A page that takes nothing more once the columns have reached it, until the test ends.
+    std::atomic<bool> page_stalled{false};
+    std::atomic<int> waited_on_page{0};
+    async::Notify page_catches_up;
+    EventRecorder recorder;
+    const ResultSink sink = [&](ResultEvent&& event) {
+        page_stalled = page_stalled || std::holds_alternative<ResultColumns>(event);
+        recorder.record(std::move(event));
+    };
+    const ReadPace pace = [&]() -> boost::asio::awaitable<void> {
+        if (page_stalled) {
+            ++waited_on_page;
+            co_await page_catches_up.notified();
+        }
+    };
+    auto running = vorlane::testing::start_on(
+        runtime_, run_simple_query(*session, "SELECT fails", sink, pace));
+    const auto give_up = std::chrono::steady_clock::now() + vorlane::testing::hang_limit;
+    while (running.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready &&
+           waited_on_page == 0 && std::chrono::steady_clock::now() < give_up) {
+    }
+    if (waited_on_page != 0) {
+        ADD_FAILURE() << "the failed statement still waited on the page";
+        page_stalled = false;
+        page_catches_up.notify_one();
+    }
+    const auto outcome = running.get();
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(outcome.error().message, "division by zero");
+    EXPECT_EQ(recorder.events, (Events{"columns v"}));
+    EXPECT_FALSE(session->is_closed());
 }
 
 TEST_F(ScriptedSession, StartupRefusalsReadAsConnectFailures) {

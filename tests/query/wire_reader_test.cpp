@@ -115,6 +115,12 @@ TEST(ResponseReader, RefusesWhatCannotBePartOfAResponse) {
          described + B::message('D', std::string("\0\1\xff\xff\xff\xfe", 6)), "malformed"},
         {"bytes after the last cell", described + B::message('D', std::string("\0\0z", 3)),
          "malformed"},
+        {"bytes after the last column of a description", B::message('T', described.substr(5) + "z"),
+         "malformed"},
+        {"a description with fewer columns than it counts",
+         B::message('T', std::string("\0\2a\0", 4) + std::string(18, '\0')), "malformed"},
+        {"a ready state of two bytes", B::message('Z', "II"), "malformed"},
+        {"a ready state of none", B::message('Z', ""), "malformed"},
         {"an error report without its end", B::message('E', "SERROR"), "malformed"},
         {"a message type of another exchange", B::authentication(0), "malformed"},
         {"COPY", B::message('H', std::string(3, '\0')), "copy"},
@@ -138,6 +144,13 @@ TEST(StartupExchange, EndsReadyOnlyAfterAuthenticationAndNamesEachFailure) {
     };
     const Case cases[] = {
         {"trusted", B::authentication(0) + ready_tail, Kind::ready, ""},
+        // The server may send a notice at any time, also before it is ready.
+        {"a notice on the way",
+         B::authentication(0) +
+             B::report('N', {{'S', "WARNING"}, {'C', "01000"}, {'M', "low disk"}}) + ready_tail,
+         Kind::ready, ""},
+        {"a ready state of two bytes", B::authentication(0) + B::message('Z', "II"), Kind::failed,
+         texts::kUnreadableStartup},
         {"not yet ready", B::authentication(0), Kind::need_more, ""},
         {"a password in clear", B::authentication(3), Kind::failed, texts::kAsksForPassword},
         {"an MD5 password", B::authentication(5), Kind::failed, texts::kAsksForPassword},
