@@ -100,6 +100,29 @@ TEST_F(ExchangeTest, ARedirectWithinTheSameOriginIsFollowedWithTheKey) {
     EXPECT_EQ(requests[1].body, requests[0].body);
 }
 
+TEST_F(ExchangeTest, ARequestFollowsTenRedirectsAndNoMore) {
+    const json hop = {{"redirect", "{{base}}/hop/v1/messages"}, {"status", 307}};
+    const auto made = backend(BackendKind::Anthropic, server_.base_url(), "k-123");
+    for (const std::size_t hops : {10, 11}) {
+        SCOPED_TRACE(hops);
+        json script = json::array();
+        for (std::size_t i = 0; i < hops; ++i)
+            script.push_back(hop);
+        script.push_back({{"text", "arrived"}});
+        server_.script(script);
+        const auto before = server_.requests().size();
+        const auto reply = ask(made);
+        if (hops == 10) {
+            ASSERT_TRUE(reply) << reply.error().detail;
+            EXPECT_EQ(reply->text, "arrived");
+        } else {
+            EXPECT_EQ(reply.error(), (InferenceError{Kind::Unreachable, "the request failed"}));
+        }
+        // The first request and every redirect it followed; the eleventh is not.
+        EXPECT_EQ(server_.requests().size() - before, 11u);
+    }
+}
+
 TEST_F(ExchangeTest, ControlCharactersInAKeyOrAddressFailBeforeAnythingIsSent) {
     for (const std::string& key :
          {std::string("k-1\r\nx-evil: 1"), std::string("k\0x", 3), std::string("k\x7f")}) {

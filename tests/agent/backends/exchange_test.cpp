@@ -137,10 +137,17 @@ TEST_F(ExchangeTest, MalformedAndBrokenBodiesAreUnreadable) {
 
 TEST_F(ExchangeTest, AReplyBodyAboveSixtyFourMebibytesIsNotRead) {
     const auto made = backend(BackendKind::OpenaiCompatible, server_.base_url(), std::nullopt);
-    const std::uint64_t over = agent::backends::kMaxReplyBytes + 1;
-    // Once with the length declared up front, once growing past the cap in chunks.
-    server_.script(
-        json::array({{{"oversizeBytes", over}}, {{"oversizeBytes", over}, {"chunked", true}}}));
+    // Written out, not taken from the code: the size the README promises.
+    const std::uint64_t cap = 64 * 1024 * 1024;
+    // A body of exactly the cap is read whole (and then found not to be JSON); one byte more is
+    // not read, whether its length is declared up front or it grows past the cap in chunks.
+    server_.script(json::array({{{"oversizeBytes", cap}},
+                                {{"oversizeBytes", cap + 1}},
+                                {{"oversizeBytes", cap + 1}, {"chunked", true}}}));
+    const auto whole = ask(made);
+    ASSERT_FALSE(whole);
+    EXPECT_EQ(whole.error().kind, Kind::UnreadableReply) << whole.error().detail;
+    EXPECT_TRUE(whole.error().detail.starts_with("the reply was not JSON: "));
     EXPECT_EQ(ask(made).error(), (InferenceError{Kind::Unreachable, "the reply was not readable"}));
     EXPECT_EQ(ask(made).error(), (InferenceError{Kind::Unreachable, "the reply was not readable"}));
 }
