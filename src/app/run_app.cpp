@@ -30,7 +30,7 @@
 namespace vorlane::app {
 namespace {
 
-// Worker threads for tasks and for blocking work (file writes, downloads).
+// Worker threads for tasks and for blocking work (file writes, the page's event lanes).
 constexpr unsigned kTaskThreads = 4;
 constexpr unsigned kBlockingThreads = 8;
 // Blocks at least this large are mapped from the system on their own and given back when freed.
@@ -112,7 +112,6 @@ int run_app(int argc, char** argv) {
     SetupInputs inputs;
     inputs.identifier = identifier;
     inputs.executor = runtime.executor();
-    inputs.blocking = runtime.blocking_executor();
     inputs.publish_status = [&window](const engine::EngineStatus& status) {
         window.emit(ipc::wire::kEngineStatusEvent,
                     core::to_compact_json(ipc::wire::engine_status_json(status)));

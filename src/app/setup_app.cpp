@@ -75,10 +75,10 @@ Result<std::shared_ptr<AppState>, std::string> setup_app(const SetupInputs& inpu
     // Neither store creates its folder: the first cache write does.
     icons::IconStoreConfig icon_config;
     icon_config.folder = *cache / "provider-icons";
-    auto icons = icons::IconStore::create(std::move(icon_config), inputs.blocking);
+    auto icons = icons::IconStore::create(std::move(icon_config), inputs.executor);
     library::LibraryStoreConfig library_config;
     library_config.folder = *cache / "query-library";
-    auto library = library::LibraryStore::create(std::move(library_config), inputs.blocking);
+    auto library = library::LibraryStore::create(std::move(library_config), inputs.executor);
     auto history = std::make_shared<core::HistoryLog>(*data / "history.jsonl");
 
     auto state = std::make_shared<AppState>();
@@ -97,8 +97,7 @@ Result<std::shared_ptr<AppState>, std::string> setup_app(const SetupInputs& inpu
     auto assistant = agent::runtime::new_agent_runtime(inputs.executor, engine);
     assistant->agent_sessions_dir = *data / "agents" / "copilot";
     state->agent = assistant;
-    const agent::backends::BackendEnvironment backend_environment{
-        inputs.blocking ? inputs.blocking : inputs.executor, {}, {}};
+    const agent::backends::BackendEnvironment backend_environment{inputs.executor, {}, {}};
     agent::runtime::ChatServices chat{
         settings,
         state->secrets,

@@ -16,10 +16,9 @@ namespace vorlane::app {
 // What start-up hands the hook besides the runtime.
 struct SetupInputs {
     std::string identifier;  // names the per-user folders
-    // Where the task-running parts of the backend run (the shared runtime's task executor).
+    // Where the task-running parts of the backend run (the shared runtime's task executor); it
+    // also drives every network transfer.
     boost::asio::any_io_executor executor;
-    // The runtime's pool for blocking work: the download clients' transfers run there.
-    boost::asio::any_io_executor blocking;
     // Sends the engine-status event to the page.
     connection::StatusPublisher publish_status;
     // Folder resolvers; tests point them elsewhere.

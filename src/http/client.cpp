@@ -1,24 +1,20 @@
 #include "http/client.hpp"
 
-#include "async/blocking.hpp"
 #include "http/detail/extra_ca.hpp"
-#include "http/detail/handle_pool.hpp"
+#include "http/detail/multi_driver.hpp"
 #include "http/detail/transfer.hpp"
 #include "http/header_rules.hpp"
 #include "http/url_rules.hpp"
-
-#include <atomic>
 
 namespace vorlane::http {
 
 struct Client::Impl {
     ClientOptions options;
-    boost::asio::any_io_executor pool;
     std::shared_ptr<const detail::ExtraCertificates> extra_ca;
-    detail::HandlePool handles;
+    std::optional<detail::MultiDriver> driver;
 
-    Result<Response, TransferError> exchange(const Request& request,
-                                             const std::atomic<bool>& cancelled);
+    boost::asio::awaitable<Result<Response, TransferError>> exchange(
+        Request request, std::chrono::steady_clock::time_point deadline);
 };
 
 namespace {
@@ -48,77 +44,48 @@ std::optional<TransferError> check_headers(const std::vector<Header>& headers) {
     return std::nullopt;
 }
 
-// Gives the handle back to the pool however the request ends.
-class BorrowedHandle {
-  public:
-    explicit BorrowedHandle(detail::HandlePool& pool) : pool_(pool), handle_(pool.take()) {}
-    ~BorrowedHandle() { pool_.give_back(std::move(handle_)); }
-    BorrowedHandle(const BorrowedHandle&) = delete;
-    BorrowedHandle& operator=(const BorrowedHandle&) = delete;
-    CURL* get() const { return handle_.get(); }
-
-  private:
-    detail::HandlePool& pool_;
-    detail::EasyHandle handle_;
-};
-
-// Tells a running transfer to stop when the task waiting for it unwinds before it has ended.
-class CancelOnUnwind {
-  public:
-    explicit CancelOnUnwind(std::shared_ptr<std::atomic<bool>> flag) : flag_(std::move(flag)) {}
-    ~CancelOnUnwind() {
-        if (flag_)
-            flag_->store(true);
-    }
-    CancelOnUnwind(const CancelOnUnwind&) = delete;
-    CancelOnUnwind& operator=(const CancelOnUnwind&) = delete;
-    void transfer_ended() { flag_.reset(); }
-
-  private:
-    std::shared_ptr<std::atomic<bool>> flag_;
-};
-
 }  // namespace
 
-Result<Response, TransferError> Client::Impl::exchange(const Request& request,
-                                                       const std::atomic<bool>& cancelled) {
+boost::asio::awaitable<Result<Response, TransferError>> Client::Impl::exchange(
+    Request request, std::chrono::steady_clock::time_point deadline) {
     if (auto bad = check_headers(request.headers))
-        return fail(std::move(*bad));
+        co_return fail(std::move(*bad));
     auto first = parse_url(request.url);
     if (!first)
-        return fail(TransferError{ErrorKind::invalid_request, "not a valid address"});
-    BorrowedHandle handle(handles);
-    if (handle.get() == nullptr)
-        return fail(TransferError{ErrorKind::other, "libcurl could not make a handle"});
+        co_return fail(TransferError{ErrorKind::invalid_request, "not a valid address"});
 
     const UrlParts origin = *first;
-    detail::Hop hop{request.method, *first, request.headers, request.body};
-    detail::HopSettings settings;
-    settings.options = &options;
-    settings.extra_ca = extra_ca.get();
-    settings.deadline = std::chrono::steady_clock::now() + options.total_timeout;
-    settings.body_cap = request.body_cap;
-    settings.read_error_bodies = request.read_error_bodies;
-    settings.cancelled = &cancelled;
-    settings.follows = [&](long status, std::string_view location) {
-        return redirect_target(options.redirects, status, location, hop.url, origin).has_value();
-    };
-
+    detail::Hop hop{request.method, *first, std::move(request.headers), std::move(request.body)};
     for (unsigned followed = 0;; ++followed) {
         // Checked before every hop, so nothing is ever sent to an address the client may not reach.
         if (!scheme_allowed(hop.url, options.allow_loopback_http))
-            return fail(TransferError{ErrorKind::scheme_refused,
-                                      "the address " + hop.url.url + " is not allowed"});
-        auto answer = detail::perform_hop(handle.get(), hop, settings);
+            co_return fail(TransferError{ErrorKind::scheme_refused,
+                                         "the address " + hop.url.url + " is not allowed"});
+        detail::HopSettings settings;
+        settings.user_agent = options.user_agent;
+        settings.allow_loopback_http = options.allow_loopback_http;
+        settings.extra_ca = extra_ca;
+        // One deadline for every hop: a redirect does not start the time again.
+        settings.deadline = deadline;
+        settings.connect_timeout = options.connect_timeout;
+        settings.body_cap = request.body_cap;
+        settings.read_error_bodies = request.read_error_bodies;
+        settings.follows = [policy = options.redirects, current = hop.url, origin](
+                               long status, std::string_view location) {
+            return redirect_target(policy, status, location, current, origin).has_value();
+        };
+        // The hop keeps what it sends; a redirect may need the method and body again.
+        auto performing = detail::perform_hop(*driver, hop, std::move(settings));
+        auto answer = co_await std::move(performing);
         if (!answer)
-            return fail(std::move(answer).error());
+            co_return fail(std::move(answer).error());
         auto target =
             redirect_target(options.redirects, answer->status, answer->location, hop.url, origin);
         if (!target)
-            return Response{answer->status, std::move(answer->content_type),
-                            std::move(answer->body), answer->body_read};
+            co_return Response{answer->status, std::move(answer->content_type),
+                               std::move(answer->body), answer->body_read};
         if (followed == options.redirects.max_follow)
-            return fail(TransferError{ErrorKind::too_many_redirects, "too many redirects"});
+            co_return fail(TransferError{ErrorKind::too_many_redirects, "too many redirects"});
         const long status = answer->status;
         if (status == 303 || (hop.method == Method::post && (status == 301 || status == 302))) {
             hop.method = Method::get;
@@ -149,10 +116,11 @@ Request Request::post(std::string url, std::vector<Header> headers, std::string 
 }
 
 Result<Client, TransferError> Client::create(ClientOptions options,
-                                             boost::asio::any_io_executor blocking_pool) {
-    if (!detail::curl_ready())
-        return fail(TransferError{ErrorKind::other, "libcurl could not be set up"});
+                                             const boost::asio::any_io_executor& reactor) {
     auto impl = std::make_shared<Impl>();
+    impl->driver = detail::MultiDriver::create(reactor);
+    if (!impl->driver)
+        return fail(TransferError{ErrorKind::other, "libcurl could not be set up"});
     if (options.extra_ca_file) {
         auto loaded = detail::ExtraCertificates::load(*options.extra_ca_file);
         if (!loaded)
@@ -160,19 +128,15 @@ Result<Client, TransferError> Client::create(ClientOptions options,
         impl->extra_ca = std::move(*loaded);
     }
     impl->options = std::move(options);
-    impl->pool = std::move(blocking_pool);
     return Client(std::move(impl));
 }
 
 boost::asio::awaitable<Result<Response, TransferError>> Client::send(Request request) const {
-    auto cancelled = std::make_shared<std::atomic<bool>>(false);
-    CancelOnUnwind guard(cancelled);
-    auto work = [impl = impl_, request = std::move(request), cancelled] {
-        return impl->exchange(request, *cancelled);
-    };
-    auto outcome = co_await async::run_blocking(impl_->pool, std::move(work));
-    guard.transfer_ended();
-    co_return outcome;
+    // Every limit counts from here, not from when a transfer first touches the network.
+    const auto deadline = std::chrono::steady_clock::now() + impl_->options.total_timeout;
+    auto impl = impl_;
+    auto exchanging = impl->exchange(std::move(request), deadline);
+    co_return co_await std::move(exchanging);
 }
 
 const ClientOptions& Client::options() const {

@@ -1,8 +1,10 @@
 #pragma once
 
-// The program's one HTTP client. Every transfer runs on the runtime's blocking pool; the awaiting
-// task is suspended meanwhile. Certificates come from the system's store, proxies from the
-// desktop's environment (https_proxy, all_proxy, no_proxy and their upper-case forms).
+// The program's one HTTP client, for downloads and model requests alike. Transfers run on
+// libcurl's multi interface driven by the runtime's reactor: the awaiting task is suspended and no
+// thread waits, so a stalled transfer delays nothing else. Certificates come from the system's
+// store, proxies from the desktop's environment (https_proxy, all_proxy, no_proxy and their
+// upper-case forms).
 
 #include "base/result.hpp"
 
@@ -30,12 +32,15 @@ struct RedirectPolicy {
 
 struct ClientOptions {
     std::string user_agent;
-    // The whole request: connecting, sending, the head and the whole body, every redirect hop.
+    // The whole request, counted from the call of send: connecting, sending, the head and the
+    // whole body, every redirect hop.
     std::chrono::milliseconds total_timeout{30'000};
+    // Each hop's connection (TCP, proxy tunnel and TLS handshake), within what is left of the
+    // whole.
     std::chrono::milliseconds connect_timeout{10'000};
     RedirectPolicy redirects;
-    // Plain http is allowed besides https, but only to a loopback host (localhost, 127.0.0.0/8,
-    // ::1). Otherwise only https is.
+    // Plain http is allowed besides https, but only to a loopback host (is_loopback_host).
+    // Otherwise only https is.
     bool allow_loopback_http = false;
     // PEM certificates trusted besides the system's store; for tests against a local server.
     std::optional<std::filesystem::path> extra_ca_file;
@@ -98,14 +103,14 @@ struct TransferError {
 // A shared handle: copies use one set of connections. Safe to use from several tasks at once.
 class Client {
   public:
-    // Builds a client whose transfers run on `blocking_pool`. Fails when libcurl cannot be set up
-    // or the extra CA file cannot be read.
+    // Builds a client whose transfers are driven by `reactor` (the runtime's task executor).
+    // Fails when libcurl cannot be set up or the extra CA file cannot be read.
     static Result<Client, TransferError> create(ClientOptions options,
-                                                boost::asio::any_io_executor blocking_pool);
+                                                const boost::asio::any_io_executor& reactor);
 
     // Sends `request` and yields the final answer (after the redirects the policy follows), or
     // why there is none. Statuses outside 200-299 are answers, not errors. Cancelling the waiting
-    // task stops the transfer at its next progress check and throws operation_aborted.
+    // task takes the transfer off the network at once and throws operation_aborted.
     boost::asio::awaitable<Result<Response, TransferError>> send(Request request) const;
 
     const ClientOptions& options() const;

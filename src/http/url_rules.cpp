@@ -2,8 +2,13 @@
 
 #include "http/detail/curl_handles.hpp"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <cstring>
 
 namespace vorlane::http {
 namespace {
@@ -33,12 +38,48 @@ std::optional<UrlParts> read_parts(CURLU* url) {
                     std::move(*port)};
 }
 
-bool is_ipv4_loopback(std::string_view host) {
-    // libcurl writes IPv4 hosts in dotted decimal, so the first octet says it all.
-    if (!host.starts_with("127."))
+// 127.0.0.0/8, and 0.0.0.0, which a connection reaches this machine through as well.
+bool is_local_ipv4(const in_addr& address) {
+    const std::uint32_t value = ntohl(address.s_addr);
+    return (value >> 24) == 127 || value == 0;
+}
+
+// An IPv4 address in any form the C library reads (dotted decimal, 127.1, 0x7f.0.0.1,
+// 2130706433); libcurl writes URL hosts in dotted decimal, other callers may not.
+bool is_local_ipv4_text(const std::string& host) {
+    // inet_aton would also take an address followed by a blank and anything at all.
+    const bool number_characters =
+        !host.empty() && std::all_of(host.begin(), host.end(), [](char c) {
+            return std::isxdigit(static_cast<unsigned char>(c)) || c == '.' || c == 'x';
+        });
+    if (!number_characters)
         return false;
-    return std::all_of(host.begin(), host.end(),
-                       [](char c) { return c == '.' || (c >= '0' && c <= '9'); });
+    in_addr address{};
+    return ::inet_aton(host.c_str(), &address) != 0 && is_local_ipv4(address);
+}
+
+// ::1, ::, and IPv4-mapped forms of the local IPv4 addresses (::ffff:127.0.0.1). A zone index
+// (fe80::1%eth0) names a link, never this machine's loopback.
+bool is_local_ipv6_text(std::string host) {
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
+        host = host.substr(1, host.size() - 2);
+    in6_addr address{};
+    if (::inet_pton(AF_INET6, host.c_str(), &address) != 1)
+        return false;
+    if (IN6_IS_ADDR_LOOPBACK(&address) || IN6_IS_ADDR_UNSPECIFIED(&address))
+        return true;
+    if (!IN6_IS_ADDR_V4MAPPED(&address))
+        return false;
+    in_addr mapped{};
+    std::memcpy(&mapped.s_addr, &address.s6_addr[12], sizeof mapped.s_addr);
+    return is_local_ipv4(mapped);
+}
+
+// localhost and every name under it (RFC 6761), with or without the root's trailing dot.
+bool is_localhost_name(std::string_view name) {
+    if (name.ends_with('.'))
+        name.remove_suffix(1);
+    return name == "localhost" || name.ends_with(".localhost");
 }
 
 }  // namespace
@@ -70,11 +111,7 @@ std::optional<UrlParts> resolve_url(const UrlParts& base, std::string_view locat
 
 bool is_loopback_host(std::string_view host) {
     const std::string name = lower(std::string(host));
-    if (name == "localhost")
-        return true;
-    if (name == "[::1]" || name == "::1")
-        return true;
-    return is_ipv4_loopback(name);
+    return is_localhost_name(name) || is_local_ipv4_text(name) || is_local_ipv6_text(name);
 }
 
 bool scheme_allowed(const UrlParts& url, bool loopback_http) {

@@ -23,7 +23,10 @@ std::optional<UrlParts> parse_url(std::string_view url);
 // `location` (absolute or relative, as a Location header gives it) resolved against `base`.
 std::optional<UrlParts> resolve_url(const UrlParts& base, std::string_view location);
 
-// localhost, 127.0.0.0/8 and ::1.
+// Whether a connection to `host` stays on this machine: localhost and the names under it (with
+// or without a trailing dot), 127.0.0.0/8 and 0.0.0.0 in any IPv4 spelling, ::1, :: and the
+// IPv4-mapped forms of those IPv4 addresses, bracketed or not. Such a host is never reached
+// through a proxy, and it is the only one plain http may reach where that is allowed.
 bool is_loopback_host(std::string_view host);
 
 // https always; http only when `loopback_http` and the host is loopback.

@@ -13,9 +13,9 @@
 namespace vorlane::icons {
 
 std::shared_ptr<IconStore> IconStore::create(IconStoreConfig config,
-                                             boost::asio::any_io_executor blocking_pool) {
-    auto client = downloads::make_store_client(downloads::icon_store_client_options(),
-                                               config.extra_ca_file, std::move(blocking_pool));
+                                             const boost::asio::any_io_executor& reactor) {
+    auto client = downloads::make_store_client(downloads::icon_store_client_options(config.limits),
+                                               config.extra_ca_file, reactor);
     return std::make_shared<IconStore>(std::move(config), std::move(client));
 }
 

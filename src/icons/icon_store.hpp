@@ -4,6 +4,7 @@
 // remembered once looked up (misses too), icon files cached on disk.
 
 #include "async/async_mutex.hpp"
+#include "downloads/store_clients.hpp"
 #include "http/client.hpp"
 #include "icons/icon_service.hpp"
 #include "icons/icon_sources.hpp"
@@ -28,13 +29,16 @@ struct IconStoreConfig {
     IconSources sources = shipped_icon_sources();
     // Trusted besides the system's certificates; for tests against a local server.
     std::optional<std::filesystem::path> extra_ca_file;
+    // Tests shorten them.
+    downloads::StoreLimits limits = downloads::kIconStoreLimits;
 };
 
 class IconStore final : public IconService, public std::enable_shared_from_this<IconStore> {
   public:
-    // Builds the store and its client (without one when that fails). Touches no file.
+    // Builds the store and its client on `reactor` (without one when that fails). Touches no
+    // file.
     static std::shared_ptr<IconStore> create(IconStoreConfig config,
-                                             boost::asio::any_io_executor blocking_pool);
+                                             const boost::asio::any_io_executor& reactor);
 
     // The icons of `names`, looked up concurrently within the calling task. Never fails: a name
     // without an icon is left out.

@@ -11,9 +11,9 @@
 namespace vorlane::library {
 
 std::shared_ptr<LibraryStore> LibraryStore::create(LibraryStoreConfig config,
-                                                   boost::asio::any_io_executor blocking_pool) {
-    auto client = downloads::make_store_client(downloads::library_store_client_options(),
-                                               config.extra_ca_file, std::move(blocking_pool));
+                                                   const boost::asio::any_io_executor& reactor) {
+    auto client = downloads::make_store_client(
+        downloads::library_store_client_options(config.limits), config.extra_ca_file, reactor);
     return std::make_shared<LibraryStore>(std::move(config), std::move(client));
 }
 

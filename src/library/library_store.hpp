@@ -6,6 +6,7 @@
 
 #include "base/result.hpp"
 #include "core/ipc_error.hpp"
+#include "downloads/store_clients.hpp"
 #include "http/client.hpp"
 #include "library/library_service.hpp"
 #include "library/library_sources.hpp"
@@ -26,13 +27,16 @@ struct LibraryStoreConfig {
     std::string base_url = shipped_library_base_url();
     // Trusted besides the system's certificates; for tests against a local server.
     std::optional<std::filesystem::path> extra_ca_file;
+    // Tests shorten them.
+    downloads::StoreLimits limits = downloads::kLibraryStoreLimits;
 };
 
 class LibraryStore final : public LibraryService {
   public:
-    // Builds the store and its client (without one when that fails). Touches no file.
+    // Builds the store and its client on `reactor` (without one when that fails). Touches no
+    // file.
     static std::shared_ptr<LibraryStore> create(LibraryStoreConfig config,
-                                                boost::asio::any_io_executor blocking_pool);
+                                                const boost::asio::any_io_executor& reactor);
 
     LibraryStore(LibraryStoreConfig config, std::optional<http::Client> client);
 

@@ -2,6 +2,7 @@
 #include "downloads/capped_get.hpp"
 #include "downloads/store_clients.hpp"
 
+#include "async/race.hpp"
 #include "https_file_server.hpp"
 #include "run_on.hpp"
 #include "temp_folder.hpp"
@@ -12,14 +13,14 @@ namespace vorlane::downloads {
 namespace {
 
 using doubles::Reply;
+using namespace std::chrono_literals;
 
 class CappedGetTest : public ::testing::Test {
   protected:
     CappedGetTest() : runtime_(2, 2), server_(folder_.path()) {}
 
     std::optional<http::Client> client(http::ClientOptions options) {
-        return make_store_client(std::move(options), server_.ca_file(),
-                                 runtime_.blocking_executor());
+        return make_store_client(std::move(options), server_.ca_file(), runtime_.executor());
     }
     std::optional<std::string> bytes(const std::string& path, std::uint64_t cap,
                                      http::ClientOptions options = icon_store_client_options()) {
@@ -75,6 +76,38 @@ TEST_F(CappedGetTest, StoreClientsFollowTheirOwnRedirectRules) {
     EXPECT_EQ(bytes("/moved", 10, icon_store_client_options()), "here");
     EXPECT_EQ(bytes("/moved", 10, library_store_client_options()), std::nullopt);
     EXPECT_EQ(server_.count("/here"), 1U);
+}
+
+TEST_F(CappedGetTest, TheStoreClientsCarryTheirOwnLimits) {
+    const auto icons = icon_store_client_options();
+    EXPECT_EQ(icons.total_timeout, 8s);
+    EXPECT_EQ(icons.connect_timeout, 5s);
+    EXPECT_EQ(icons.redirects.max_follow, 3U);
+    EXPECT_FALSE(icons.allow_loopback_http);
+    const auto library = library_store_client_options();
+    EXPECT_EQ(library.total_timeout, 10s);
+    EXPECT_EQ(library.connect_timeout, 5s);
+    EXPECT_EQ(library.redirects.max_follow, 0U);
+    EXPECT_FALSE(library.allow_loopback_http);
+    const auto shortened = library_store_client_options({300ms, 200ms});
+    EXPECT_EQ(shortened.total_timeout, 300ms);
+    EXPECT_EQ(shortened.connect_timeout, 200ms);
+}
+
+TEST_F(CappedGetTest, AnErrorAnswersBodyIsNeverWaitedFor) {
+    // The head of an error page, and then its body never comes.
+    Reply error = Reply::with_status(500);
+    error.declared_length = 1000;
+    error.stall_after_body = true;
+    server_.serve("/error", error);
+    auto patient =
+        client(icon_store_client_options({std::chrono::hours(1), std::chrono::hours(1)}));
+    // Only a hang detector: the fetch ends at the head.
+    auto fetched = vorlane::testing::run_on(
+        runtime_, async::with_timeout(fetch_bytes(patient, server_.base_url() + "/error", 1 << 20),
+                                      std::chrono::seconds(20)));
+    ASSERT_TRUE(fetched.has_value()) << "the fetch waited for the error page's body";
+    EXPECT_EQ(*fetched, std::nullopt);
 }
 
 }  // namespace

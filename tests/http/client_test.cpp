@@ -1,16 +1,19 @@
-// The HTTP client against the HTTPS file double: answers, caps, redirects, schemes, time-outs,
-// cancellation, proxies and connection reuse.
+// The HTTP client against the HTTPS file double and a peer that stalls: answers, caps, redirects,
+// schemes, time-outs, cancellation, transfers that hold no thread, proxies and connection reuse.
 #include "http/client.hpp"
 
 #include "async/race.hpp"
 #include "https_file_server.hpp"
 #include "plain_listener.hpp"
 #include "run_on.hpp"
+#include "stalling_listener.hpp"
 #include "temp_folder.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <future>
+#include <vector>
 
 namespace vorlane::http {
 namespace {
@@ -18,6 +21,7 @@ namespace {
 using doubles::HttpsFileServer;
 using doubles::PlainListener;
 using doubles::Reply;
+using doubles::StallingListener;
 using namespace std::chrono_literals;
 
 class HttpClientTest : public ::testing::Test {
@@ -34,7 +38,7 @@ class HttpClientTest : public ::testing::Test {
     }
 
     Client client(ClientOptions made) {
-        auto built = Client::create(std::move(made), runtime_.blocking_executor());
+        auto built = Client::create(std::move(made), runtime_.executor());
         EXPECT_TRUE(built.has_value());
         return *built;
     }
@@ -255,27 +259,101 @@ TEST_F(HttpClientTest, ClassifiesFailuresToConnectAndTimeOuts) {
     EXPECT_EQ(timed_out.error().kind, ErrorKind::timed_out);
 }
 
-TEST_F(HttpClientTest, AbandoningTheWaitStopsTheTransferAndFreesItsThread) {
-    Reply silent;
-    silent.stall_before_head = true;
-    server_.serve("/silent", silent);
+TEST_F(HttpClientTest, AbandoningTheWaitTakesTheTransferOffTheNetwork) {
+    StallingListener stalling;
     server_.serve("/after", Reply::ok("after"));
-    // One blocking thread: the second request can only run once the first transfer has ended.
-    async::Runtime narrow(2, 1);
     auto made = options();
     made.total_timeout = std::chrono::hours(1);
-    auto built = Client::create(made, narrow.blocking_executor());
-    ASSERT_TRUE(built.has_value());
-    const Client single = *built;
+    made.connect_timeout = std::chrono::hours(1);
+    const Client shared = client(made);
 
     auto raced = vorlane::testing::run_on(
-        narrow,
-        async::with_timeout(single.send(Request::get(server_.base_url() + "/silent", 10)), 200ms));
+        runtime_,
+        async::with_timeout(shared.send(Request::get(stalling.https_url() + "/x", 10)), 200ms));
     EXPECT_FALSE(raced.has_value());
-    auto after = vorlane::testing::run_on(
-        narrow, single.send(Request::get(server_.base_url() + "/after", 10)));
-    ASSERT_TRUE(after.has_value());
+    EXPECT_EQ(stalling.connections(), 1U);
+    // The abandoned transfer's connection is closed, not left waiting for its hour.
+    vorlane::testing::wait_until([&] { return stalling.held() == 0; });
+    auto after = send(shared, Request::get(server_.base_url() + "/after", 10));
+    ASSERT_TRUE(after.has_value()) << after.error().detail;
     EXPECT_EQ(after->body, "after");
+}
+
+TEST_F(HttpClientTest, StalledTransfersHoldNoThreadWhileOthersGoOn) {
+    StallingListener stalling;
+    server_.serve("/a", Reply::ok("a"));
+    // One task thread and one blocking thread for twenty transfers that never get an answer.
+    async::Runtime narrow(1, 1);
+    auto made = options();
+    made.total_timeout = std::chrono::hours(1);
+    made.connect_timeout = std::chrono::hours(1);
+    auto built = Client::create(made, narrow.executor());
+    ASSERT_TRUE(built.has_value());
+    const Client shared = *built;
+
+    constexpr std::size_t kStalled = 20;
+    std::vector<std::future<Result<Response, TransferError>>> stalled;
+    for (std::size_t i = 0; i < kStalled; ++i)
+        stalled.push_back(vorlane::testing::start_on(
+            narrow, shared.send(Request::get(stalling.https_url() + "/held", 10))));
+    // Every one of them is on the network at once, none waits for another to end.
+    vorlane::testing::wait_until([&] { return stalling.held() == kStalled; });
+    auto meanwhile =
+        vorlane::testing::run_on(narrow, shared.send(Request::get(server_.base_url() + "/a", 10)));
+    ASSERT_TRUE(meanwhile.has_value()) << meanwhile.error().detail;
+    EXPECT_EQ(meanwhile->body, "a");
+    EXPECT_EQ(stalling.held(), kStalled);
+
+    stalling.release();
+    for (auto& one : stalled) {
+        auto ended = one.get();
+        ASSERT_FALSE(ended.has_value());
+        EXPECT_EQ(ended.error().kind, ErrorKind::connect_failed) << ended.error().detail;
+    }
+}
+
+TEST_F(HttpClientTest, EachLimitEndsATransferToAPeerThatNeverAnswers) {
+    StallingListener stalling;
+    struct Case {
+        const char* limit;
+        std::chrono::milliseconds total;
+        std::chrono::milliseconds connect;
+    };
+    // A peer that accepts and then says nothing holds the TLS handshake, so the connection
+    // never completes: either limit ends it on its own.
+    const Case cases[] = {
+        {"the whole request's", 300ms, std::chrono::hours(1)},
+        {"the connection's", std::chrono::hours(1), 300ms},
+    };
+    for (const auto& c : cases) {
+        auto made = options();
+        made.total_timeout = c.total;
+        made.connect_timeout = c.connect;
+        auto ended = send(client(made), Request::get(stalling.https_url() + "/x", 10));
+        ASSERT_FALSE(ended.has_value()) << c.limit;
+        EXPECT_EQ(ended.error().kind, ErrorKind::timed_out)
+            << c.limit << ": " << ended.error().detail;
+    }
+}
+
+TEST_F(HttpClientTest, RedirectHopsShareOneDeadline) {
+    // Each hop fits the limit on its own; the two together do not.
+    Reply first = Reply::redirect(302, "/second");
+    first.delay_before_head = 300ms;
+    Reply second = Reply::ok("arrived");
+    second.delay_before_head = 300ms;
+    server_.serve("/first", first);
+    server_.serve("/second", second);
+    auto made = options();
+    made.redirects.max_follow = 3;
+    auto patient = send(client(made), Request::get(server_.base_url() + "/first", 100));
+    ASSERT_TRUE(patient.has_value()) << patient.error().detail;
+    EXPECT_EQ(patient->body, "arrived");
+
+    made.total_timeout = 500ms;
+    auto hurried = send(client(made), Request::get(server_.base_url() + "/first", 100));
+    ASSERT_FALSE(hurried.has_value());
+    EXPECT_EQ(hurried.error().kind, ErrorKind::timed_out) << hurried.error().detail;
 }
 
 TEST_F(HttpClientTest, ReusesTheConnectionForTheNextRequestToTheSameServer) {
@@ -321,6 +399,18 @@ TEST_F(HttpClientTest, GoesThroughTheDesktopsProxyButNotForLoopbackPeers) {
     auto local = get("/a");
     ASSERT_TRUE(local.has_value()) << local.error().detail;
     EXPECT_EQ(proxy.connections(), 1U);
+
+    // Other spellings of this machine never go through the proxy either. (The certificate names
+    // only 127.0.0.1, ::1 and localhost, and "localhost." may not resolve here, so some of these
+    // end without an answer, but never at the proxy.)
+    const std::string port = std::to_string(server_.port());
+    for (const char* host : {"localhost.", "files.localhost", "[::ffff:127.0.0.1]", "0.0.0.0"}) {
+        auto answer = send(client(options()),
+                           Request::get(std::string("https://") + host + ":" + port + "/a", 10));
+        EXPECT_TRUE(answer.has_value() || answer.error().kind == ErrorKind::connect_failed)
+            << host << ": " << answer.error().detail;
+        EXPECT_EQ(proxy.connections(), 1U) << host;
+    }
 }
 
 }  // namespace

@@ -5,9 +5,11 @@
 #include "icons/image_type.hpp"
 
 #include "../downloads/file_times.hpp"
+#include "async/race.hpp"
 #include "https_file_server.hpp"
 #include "plain_listener.hpp"
 #include "run_on.hpp"
+#include "stalling_listener.hpp"
 #include "temp_folder.hpp"
 
 #include <gtest/gtest.h>
@@ -41,13 +43,17 @@ class IconStoreTest : public ::testing::Test {
   protected:
     IconStoreTest() : runtime_(2, 4), server_(server_folder_.path()) {}
 
-    std::shared_ptr<IconStore> store() {
-        IconStoreConfig config;
-        config.folder = cache_.path() / "provider-icons";
-        config.sources = {server_.base_url() + "/providers.json", server_.base_url()};
-        config.extra_ca_file = server_.ca_file();
-        return IconStore::create(config, runtime_.blocking_executor());
+    IconStoreConfig config() const {
+        IconStoreConfig made;
+        made.folder = folder();
+        made.sources = {server_.base_url() + "/providers.json", server_.base_url()};
+        made.extra_ca_file = server_.ca_file();
+        return made;
     }
+    std::shared_ptr<IconStore> store(const IconStoreConfig& with) {
+        return IconStore::create(with, runtime_.executor());
+    }
+    std::shared_ptr<IconStore> store() { return store(config()); }
 
     ProviderIcons icons(const std::shared_ptr<IconStore>& on, std::vector<std::string> names) {
         return vorlane::testing::run_on(runtime_, on->provider_icons(std::move(names)));
@@ -259,6 +265,64 @@ TEST_F(IconStoreTest, TheImageTypeComesFromTheBytesNotTheName) {
     const auto answer = icons({"ico"});
     EXPECT_EQ(answer.at("ico").data_url, image_data_url("image/png", kPng));
     EXPECT_TRUE(std::filesystem::exists(folder() / "icons" / "img_providers_example_logo.ico"));
+}
+
+TEST_F(IconStoreTest, TheLookupsOfOneCallWaitOnTheNetworkTogether) {
+    doubles::StallingListener stalling;
+    seed(cached_catalogue(), catalogue_of({"one", "two", "three"}), 1h);
+    auto held = config();
+    held.sources.icon_base_url = stalling.https_url();
+    held.limits = {std::chrono::hours(1), std::chrono::hours(1)};
+    const auto shared = store(held);
+    auto answer =
+        vorlane::testing::start_on(runtime_, shared->provider_icons({"one", "two", "three"}));
+    // Lookups one after another would put one download at a time on the network.
+    vorlane::testing::wait_until([&] { return stalling.held() == 3; });
+    stalling.release();
+    EXPECT_TRUE(answer.get().empty());
+}
+
+TEST_F(IconStoreTest, TheCatalogueIsLoadedOncePerRunEvenWhenItCannotBeCached) {
+    // A file where the cache folder should be: no cache file can be written, so every load would
+    // have to download the catalogue again.
+    testing::write_file(folder(), "not a folder");
+    server_.serve("/providers.json", Reply::ok(catalogue_of({"one", "two", "three", "four"})));
+    for (const char* key : {"one", "two", "three", "four"})
+        serve_icon(key);
+    const auto shared = store();
+    EXPECT_EQ(icons(shared, {"one", "two", "three"}).size(), 3U);
+    EXPECT_EQ(icons(shared, {"four"}).size(), 1U);
+    EXPECT_EQ(server_.count("/providers.json"), 1U);
+}
+
+TEST_F(IconStoreTest, EachLimitEndsADownloadFromAHostThatNeverAnswers) {
+    doubles::StallingListener stalling;
+    seed(cached_catalogue(), catalogue_of({"acme"}), 25h);
+    const std::string old_png = kPng + " old";
+    seed(cached_icon("acme"), old_png, std::chrono::hours(24 * 31));
+    struct Case {
+        const char* limit;
+        downloads::StoreLimits limits;
+    };
+    const Case cases[] = {
+        {"the whole request's", {300ms, std::chrono::hours(1)}},
+        {"the connection's", {std::chrono::hours(1), 300ms}},
+    };
+    for (const auto& c : cases) {
+        auto stalled = config();
+        stalled.sources = {stalling.https_url() + "/providers.json", stalling.https_url()};
+        stalled.limits = c.limits;
+        // Far above the shortened limits and below the real ones: a store that kept the real
+        // limits would miss it.
+        const auto shared = store(stalled);
+        auto answer = vorlane::testing::run_on(
+            runtime_,
+            async::with_timeout(shared->provider_icons({"acme"}), std::chrono::seconds(5)));
+        ASSERT_TRUE(answer.has_value()) << c.limit << ": no answer in time";
+        ASSERT_EQ(answer->count("acme"), 1U) << c.limit;
+        EXPECT_EQ(answer->at("acme").data_url, image_data_url("image/png", old_png)) << c.limit;
+    }
+    EXPECT_EQ(stalling.connections(), 4U);  // the catalogue and the icon, twice
 }
 
 }  // namespace

@@ -19,6 +19,11 @@ TEST(DocumentText, StripsAClosedFrontMatterBlockOnly) {
         {"--- \ntitle: x\n---\nbody", "--- \ntitle: x\n---\nbody"},  // no opening line
         {"---\nx\n ---\nbody", "---\nx\n ---\nbody"},                // a blank before the close
         {"---\nx\n---", ""},
+        // Trailing white space is Unicode's: a no-break space, an ideographic space, a vertical
+        // tab.
+        {"---\nx\n---\u00A0\u3000\v\nbody", "body"},
+        // A blank before the close stays, even a Unicode one.
+        {"---\nx\n\u2003---\nbody", "---\nx\n\u2003---\nbody"},
         {"no front matter", "no front matter"},
         {"", ""},
     };

@@ -3,8 +3,10 @@
 #include "library/library_store.hpp"
 
 #include "../downloads/file_times.hpp"
+#include "async/race.hpp"
 #include "https_file_server.hpp"
 #include "run_on.hpp"
+#include "stalling_listener.hpp"
 #include "temp_folder.hpp"
 
 #include <gtest/gtest.h>
@@ -29,7 +31,7 @@ class LibraryStoreTest : public ::testing::Test {
         config.folder = folder();
         config.base_url = server_.base_url();
         config.extra_ca_file = server_.ca_file();
-        store_ = LibraryStore::create(config, runtime_.blocking_executor());
+        store_ = LibraryStore::create(config, runtime_.executor());
     }
 
     std::filesystem::path folder() const { return cache_.path() / "query-library"; }
@@ -228,6 +230,60 @@ TEST_F(LibraryStoreTest, RefusedIdsTouchNoFileAndNoServer) {
         ++outside;
     EXPECT_EQ(outside, 2U);  // query-library and outside.md, nothing new
     EXPECT_EQ(testing::read_file(cache_.path() / "outside.md"), "---\n");
+}
+
+TEST_F(LibraryStoreTest, RefreshDownloadsPastAFreshIndexAndFallsBackToIt) {
+    seed(cached_index(), index_text("cached"), 1h);
+    server_.serve(kIndexPath, Reply::ok(index_text("served")));
+    auto refreshed = index(true);
+    ASSERT_TRUE(refreshed.has_value());
+    EXPECT_EQ(refreshed->build_id, "served");
+    EXPECT_FALSE(refreshed->from_cache);
+    EXPECT_EQ(server_.count(kIndexPath), 1U);
+
+    // The fresh copy the download just wrote, answered again when the library is out of reach.
+    server_.serve(kIndexPath, Reply::with_status(503));
+    auto offline = index(true);
+    ASSERT_TRUE(offline.has_value());
+    EXPECT_EQ(offline->build_id, "served");
+    EXPECT_TRUE(offline->from_cache);
+    EXPECT_EQ(server_.count(kIndexPath), 2U);
+}
+
+TEST_F(LibraryStoreTest, EachLimitEndsADownloadFromAHostThatNeverAnswers) {
+    doubles::StallingListener stalling;
+    seed(cached_index(), index_text("old"), std::chrono::hours(24 * 365));
+    seed(cached_document("aws__ec2__list.md"), "# Old\n", std::chrono::hours(24 * 2));
+    struct Case {
+        const char* limit;
+        downloads::StoreLimits limits;
+    };
+    const Case cases[] = {
+        {"the whole request's", {300ms, std::chrono::hours(1)}},
+        {"the connection's", {std::chrono::hours(1), 300ms}},
+    };
+    for (const auto& c : cases) {
+        LibraryStoreConfig config;
+        config.folder = folder();
+        config.base_url = stalling.https_url();
+        config.limits = c.limits;
+        const auto store = LibraryStore::create(config, runtime_.executor());
+        // Far above the shortened limits and below the real ones: a store that kept the real
+        // limits would miss it.
+        constexpr auto guard = std::chrono::seconds(5);
+        auto answer =
+            vorlane::testing::run_on(runtime_, async::with_timeout(store->index(true), guard));
+        ASSERT_TRUE(answer.has_value()) << c.limit << ": no answer in time";
+        ASSERT_TRUE(answer->has_value()) << c.limit;
+        EXPECT_TRUE((*answer)->from_cache) << c.limit;
+        EXPECT_EQ((*answer)->build_id, "old") << c.limit;
+        auto document = vorlane::testing::run_on(
+            runtime_, async::with_timeout(store->document("aws/ec2/list"), guard));
+        ASSERT_TRUE(document.has_value()) << c.limit << ": no answer in time";
+        ASSERT_TRUE(document->has_value()) << c.limit;
+        EXPECT_EQ((*document)->markdown, "# Old\n") << c.limit;
+    }
+    EXPECT_EQ(stalling.connections(), 4U);
 }
 
 }  // namespace

@@ -70,7 +70,7 @@ Result<std::shared_ptr<ModelBackend>, BuildBackendError> build_backend(
     if (!key && !backend_defaults(settings.kind).key_optional)
         return inference_failure(InferenceError::Kind::KeyRejected, texts::kNoKey);
 
-    auto client = http::Client::create(client_options(environment), environment.blocking_pool);
+    auto client = http::Client::create(client_options(environment), environment.reactor);
     if (!client)
         return inference_failure(InferenceError::Kind::Unreachable, client.error().detail);
 

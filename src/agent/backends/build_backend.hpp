@@ -25,7 +25,7 @@ struct BackendLimits {
 
 // What the backend's HTTPS client runs on.
 struct BackendEnvironment {
-    boost::asio::any_io_executor blocking_pool;  // the runtime's pool for blocking work
+    boost::asio::any_io_executor reactor;  // the runtime's task executor, which drives transfers
     BackendLimits limits{};
     // PEM certificates trusted besides the system's; only tests against a local server set it.
     std::optional<std::filesystem::path> extra_ca_file;

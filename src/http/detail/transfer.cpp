@@ -1,9 +1,11 @@
 #include "http/detail/transfer.hpp"
 
+#include "async/oneshot.hpp"
 #include "http/detail/curl_handles.hpp"
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 
 namespace vorlane::http::detail {
 namespace {
@@ -12,11 +14,38 @@ enum class Stop { none, skip_body, too_large };
 
 // What the callbacks of one exchange share.
 struct Exchange {
-    const HopSettings* settings = nullptr;
+    HopSettings settings;
     CURL* easy = nullptr;
     HopAnswer answer;
     bool head_done = false;  // the final head has arrived; a failure now is the body's
     Stop stop = Stop::none;  // why a callback ended the transfer early
+};
+
+// Everything one hop's transfer points at, kept whole until the driver has let go of it.
+struct HopTransfer {
+    EasyHandle easy;
+    HeaderList headers;
+    std::string body;  // the POST body libcurl reads from
+    Exchange exchange;
+    char message[CURL_ERROR_SIZE] = {};
+    std::optional<async::OneshotSender<CURLcode>> ended;
+};
+
+// Takes the transfer out of the multi handle when the waiting task unwinds before it has ended.
+class StopOnUnwind {
+  public:
+    StopOnUnwind(const MultiDriver& driver, CURL* easy) : driver_(driver), easy_(easy) {}
+    ~StopOnUnwind() {
+        if (easy_ != nullptr)
+            driver_.stop(easy_);
+    }
+    StopOnUnwind(const StopOnUnwind&) = delete;
+    StopOnUnwind& operator=(const StopOnUnwind&) = delete;
+    void transfer_ended() { easy_ = nullptr; }
+
+  private:
+    const MultiDriver& driver_;
+    CURL* easy_;
 };
 
 std::string_view trim_line(std::string_view text) {
@@ -40,7 +69,7 @@ bool accept_head(Exchange& exchange) {
     curl_easy_getinfo(exchange.easy, CURLINFO_RESPONSE_CODE, &status);
     exchange.answer.status = status;
     exchange.head_done = true;
-    const HopSettings& settings = *exchange.settings;
+    const HopSettings& settings = exchange.settings;
     if (settings.follows && settings.follows(status, exchange.answer.location)) {
         exchange.stop = Stop::skip_body;
         return false;
@@ -91,18 +120,13 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
     auto& exchange = *static_cast<Exchange*>(user);
     const std::size_t length = size * count;
-    const auto& cap = exchange.settings->body_cap;
+    const auto& cap = exchange.settings.body_cap;
     if (cap && exchange.answer.body.size() + length > *cap) {
         exchange.stop = Stop::too_large;
         return 0;
     }
     exchange.answer.body.append(data, length);
     return length;
-}
-
-int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    const auto& exchange = *static_cast<const Exchange*>(user);
-    return exchange.settings->cancelled->load() ? 1 : 0;
 }
 
 TransferError classify(CURLcode code, bool head_done, const char* message) {
@@ -154,28 +178,13 @@ bool fill_headers(HeaderList& list, const Hop& hop) {
     return hop.method != Method::post || list.append("Expect:");
 }
 
-}  // namespace
-
-Result<HopAnswer, TransferError> perform_hop(CURL* easy, const Hop& hop,
-                                             const HopSettings& settings) {
-    const auto now = std::chrono::steady_clock::now();
-    if (now >= settings.deadline)
-        return fail(TransferError{ErrorKind::timed_out, "no time left for the request"});
-    if (settings.cancelled->load())
-        return fail(TransferError{ErrorKind::cancelled, "cancelled before sending"});
-
-    HeaderList headers;
-    if (!fill_headers(headers, hop))
-        return fail(TransferError{ErrorKind::other, "out of memory"});
-
-    Exchange exchange;
-    exchange.settings = &settings;
-    exchange.easy = easy;
-    char message[CURL_ERROR_SIZE] = {};
-    const ClientOptions& options = *settings.options;
-    const char* protocols = options.allow_loopback_http ? "http,https" : "https";
-    const auto remaining = settings.deadline - now;
-    const long connect_ms = std::min(millis(options.connect_timeout), millis(remaining));
+// Sets every option of `transfer` for `hop`; false when libcurl refuses one.
+bool configure(HopTransfer& transfer, const Hop& hop) {
+    CURL* easy = transfer.easy.get();
+    const HopSettings& settings = transfer.exchange.settings;
+    const char* protocols = settings.allow_loopback_http ? "http,https" : "https";
+    const auto remaining = settings.deadline - std::chrono::steady_clock::now();
+    const long connect_ms = std::min(millis(settings.connect_timeout), millis(remaining));
 
     bool ok = true;
     auto set = [&](CURLoption option, auto value) {
@@ -186,35 +195,34 @@ Result<HopAnswer, TransferError> perform_hop(CURL* easy, const Hop& hop,
     set(CURLOPT_REDIR_PROTOCOLS_STR, protocols);
     set(CURLOPT_FOLLOWLOCATION, 0L);
     set(CURLOPT_NOSIGNAL, 1L);
-    set(CURLOPT_ERRORBUFFER, message);
-    set(CURLOPT_USERAGENT, options.user_agent.c_str());
+    set(CURLOPT_ERRORBUFFER, transfer.message);
+    set(CURLOPT_USERAGENT, settings.user_agent.c_str());
     set(CURLOPT_TIMEOUT_MS, millis(remaining));
     set(CURLOPT_CONNECTTIMEOUT_MS, connect_ms);
-    set(CURLOPT_HTTPHEADER, headers.get());
+    set(CURLOPT_HTTPHEADER, transfer.headers.get());
     set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     set(CURLOPT_HEADERFUNCTION, &on_header);
-    set(CURLOPT_HEADERDATA, &exchange);
+    set(CURLOPT_HEADERDATA, &transfer.exchange);
     set(CURLOPT_WRITEFUNCTION, &on_body);
-    set(CURLOPT_WRITEDATA, &exchange);
-    set(CURLOPT_NOPROGRESS, 0L);
-    set(CURLOPT_XFERINFOFUNCTION, &on_progress);
-    set(CURLOPT_XFERINFODATA, &exchange);
+    set(CURLOPT_WRITEDATA, &transfer.exchange);
     // A proxy is for the way out of this machine, never for a loopback peer.
     if (is_loopback_host(hop.url.host))
         set(CURLOPT_NOPROXY, "*");
     if (hop.method == Method::post) {
         set(CURLOPT_POST, 1L);
-        set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(hop.body.size()));
-        set(CURLOPT_POSTFIELDS, hop.body.data());
+        set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(transfer.body.size()));
+        set(CURLOPT_POSTFIELDS, transfer.body.data());
     } else {
         set(CURLOPT_HTTPGET, 1L);
     }
-    if (ok && settings.extra_ca != nullptr)
+    if (ok && settings.extra_ca)
         ok = settings.extra_ca->install(easy) == CURLE_OK;
-    if (!ok)
-        return fail(TransferError{ErrorKind::other, "libcurl refused an option"});
+    return ok;
+}
 
-    const CURLcode code = curl_easy_perform(easy);
+// The hop's outcome once libcurl has ended it with `code`.
+Result<HopAnswer, TransferError> outcome(HopTransfer& transfer, CURLcode code) {
+    Exchange& exchange = transfer.exchange;
     switch (exchange.stop) {
         case Stop::skip_body:
             exchange.answer.body.clear();
@@ -228,13 +236,45 @@ Result<HopAnswer, TransferError> perform_hop(CURL* easy, const Hop& hop,
     }
     if (code != CURLE_OK) {
         long tunnel = 0;
-        curl_easy_getinfo(easy, CURLINFO_HTTP_CONNECTCODE, &tunnel);
+        curl_easy_getinfo(transfer.easy.get(), CURLINFO_HTTP_CONNECTCODE, &tunnel);
         // A proxy that refused the tunnel: the server was never reached.
         if (tunnel != 0 && (tunnel < 200 || tunnel > 299))
-            return fail(TransferError{ErrorKind::connect_failed, message});
-        return fail(classify(code, exchange.head_done, message));
+            return fail(TransferError{ErrorKind::connect_failed, transfer.message});
+        return fail(classify(code, exchange.head_done, transfer.message));
     }
     return std::move(exchange.answer);
+}
+
+}  // namespace
+
+boost::asio::awaitable<Result<HopAnswer, TransferError>> perform_hop(MultiDriver driver, Hop hop,
+                                                                     HopSettings settings) {
+    if (std::chrono::steady_clock::now() >= settings.deadline)
+        co_return fail(TransferError{ErrorKind::timed_out, "no time left for the request"});
+
+    auto transfer = std::make_shared<HopTransfer>();
+    transfer->easy.reset(curl_easy_init());
+    if (!transfer->easy)
+        co_return fail(TransferError{ErrorKind::other, "libcurl could not make a handle"});
+    if (!fill_headers(transfer->headers, hop))
+        co_return fail(TransferError{ErrorKind::other, "out of memory"});
+    transfer->body = std::move(hop.body);
+    transfer->exchange.settings = std::move(settings);
+    transfer->exchange.easy = transfer->easy.get();
+    if (!configure(*transfer, hop))
+        co_return fail(TransferError{ErrorKind::other, "libcurl refused an option"});
+
+    auto channel = async::oneshot<CURLcode>();
+    transfer->ended.emplace(std::move(channel.sender));
+    CURL* easy = transfer->easy.get();
+    // The driver holds the transfer while it runs, so `raw` lives as long as the call.
+    driver.start(easy, transfer, [raw = transfer.get()](CURLcode code) { raw->ended->send(code); });
+    StopOnUnwind stop(driver, easy);
+    auto ended = co_await channel.receiver.receive();
+    stop.transfer_ended();
+    if (!ended)
+        co_return fail(TransferError{ErrorKind::other, "the transfer was dropped"});
+    co_return outcome(*transfer, *ended);
 }
 
 }  // namespace vorlane::http::detail

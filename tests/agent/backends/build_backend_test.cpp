@@ -34,7 +34,7 @@ class BuildBackendTest : public ExchangeTest {
     Result<std::shared_ptr<ModelBackend>, BuildBackendError> build(
         const core::InferenceSettings& inference, core::SecretStore& store) {
         agent::backends::BackendEnvironment environment;
-        environment.blocking_pool = runtime_.blocking_executor();
+        environment.reactor = runtime_.executor();
         return agent::backends::build_backend(inference, store, environment);
     }
     std::optional<InferenceError> inference_error(const core::InferenceSettings& inference) {

@@ -17,7 +17,7 @@ std::shared_ptr<ModelBackend> ExchangeTest::backend(core::BackendKind kind,
     settings.model = std::move(model);
     settings.base_url = base_url;
     auto made = agent::backends::build_backend(settings, secrets_,
-                                               {runtime_.blocking_executor(), limits, extra_ca_});
+                                               {runtime_.executor(), limits, extra_ca_});
     if (!made) {
         ADD_FAILURE() << "the backend could not be made";
         return nullptr;

@@ -68,12 +68,22 @@ TEST_F(ExchangeTest, AStopDuringASlowReplyEndsTheRequestAtOnce) {
 TEST_F(ExchangeTest, PlainHttpToAHostOffThisMachineIsRefusedBeforeConnecting) {
     AnyAddressListener listener;
     const std::string port = std::to_string(listener.port());
-    // 0.0.0.0 reaches this machine's listener, but it is not a loopback name.
-    for (const std::string& base : {"http://0.0.0.0:" + port, "http://192.0.2.1:" + port}) {
-        const auto made = backend(BackendKind::OpenaiCompatible, base, "k-123");
-        EXPECT_EQ(ask(made).error(), (InferenceError{Kind::Unreachable, "the request failed"}));
-    }
+    // 192.0.2.0/24 is off this machine whatever its port; the refusal comes before connecting.
+    const auto made = backend(BackendKind::OpenaiCompatible, "http://192.0.2.1:" + port, "k-123");
+    EXPECT_EQ(ask(made).error(), (InferenceError{Kind::Unreachable, "the request failed"}));
     EXPECT_FALSE(listener.offered());
+}
+
+TEST_F(ExchangeTest, PlainHttpReachesThisMachineUnderEachOfItsNames) {
+    const std::string port = server_.base_url().substr(server_.base_url().rfind(':'));
+    for (const char* host : {"127.0.0.1", "0.0.0.0", "[::ffff:127.0.0.1]"}) {
+        server_.script(json::parse(R"([{"text": "local"}])"));
+        const auto made =
+            backend(BackendKind::OpenaiCompatible, std::string("http://") + host + port, "k-123");
+        auto reply = ask(made);
+        ASSERT_TRUE(reply) << host << ": " << reply.error().detail;
+        EXPECT_EQ(reply->text, "local") << host;
+    }
 }
 
 TEST_F(ExchangeTest, ARedirectToAnotherOriginIsNotFollowedWithTheKey) {

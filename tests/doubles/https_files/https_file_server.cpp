@@ -6,6 +6,7 @@
 #include <boost/asio/buffer.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
@@ -125,6 +126,10 @@ struct HttpsFileServer::Impl {
                 const Reply reply = record(std::move(entry));
                 if (reply.stall_before_head)
                     co_await wait_until_stopped();
+                if (reply.delay_before_head.count() > 0) {
+                    asio::steady_timer timer(stream.get_executor(), reply.delay_before_head);
+                    co_await timer.async_wait(asio::use_awaitable);
+                }
                 const std::string bytes = answer_bytes(reply);
                 co_await asio::async_write(stream, asio::buffer(bytes), asio::use_awaitable);
                 if (reply.stall_after_body)

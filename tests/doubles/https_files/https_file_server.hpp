@@ -4,6 +4,7 @@
 // loopback port with a certificate made when it starts. Each test scripts the answer for each
 // path and reads back the requests it received.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -30,6 +31,8 @@ struct Reply {
     bool stall_after_body = false;
     // Read the request, then answer nothing at all until the server stops.
     bool stall_before_head = false;
+    // Read the request, wait this long, then answer.
+    std::chrono::milliseconds delay_before_head{0};
 
     static Reply ok(std::string body, std::string content_type = "application/octet-stream");
     static Reply with_status(unsigned status, std::string body = {});
