@@ -1,7 +1,7 @@
 #include "icons/icon_files.hpp"
 
 #include "core/private_files.hpp"
-#include "icons/image_type.hpp"
+#include "icons/image_size.hpp"
 
 #include <algorithm>
 
@@ -20,7 +20,7 @@ std::filesystem::path icon_file(const std::filesystem::path& folder, std::string
 
 std::optional<std::string> read_image_file(const std::filesystem::path& path) {
     auto bytes = core::read_file_bytes(path);
-    if (!bytes || !sniff_image_type(*bytes))
+    if (!bytes || !shown_image_type(*bytes))
         return std::nullopt;
     return std::move(*bytes);
 }

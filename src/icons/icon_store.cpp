@@ -7,6 +7,7 @@
 #include "icons/builtin_data.hpp"
 #include "icons/concurrent.hpp"
 #include "icons/icon_files.hpp"
+#include "icons/image_size.hpp"
 #include "icons/image_type.hpp"
 #include "icons/provider_key.hpp"
 
@@ -56,11 +57,10 @@ boost::asio::awaitable<std::optional<ProviderIcon>> IconStore::lookup(std::strin
     std::optional<ProviderIcon> icon;
     if (auto entry = dictionary->find(key); entry != dictionary->end()) {
         auto bytes = co_await load_icon_bytes(entry->second.icon);
-        if (bytes) {
-            const auto type = sniff_image_type(*bytes);
+        const auto type = bytes ? shown_image_type(*bytes) : std::nullopt;
+        if (type)
             icon = ProviderIcon{image_data_url(*type, *bytes), entry->second.invert_on_dark,
                                 entry->second.name};
-        }
     }
     if (!icon && is_engine_provider_key(key))
         icon = ProviderIcon{image_data_url("image/png", builtin_provider_mark()), false, "Vorlane"};
@@ -129,7 +129,8 @@ boost::asio::awaitable<std::optional<std::string>> IconStore::load_icon_bytes(
     }
     auto downloaded = co_await downloads::fetch_bytes(
         client_, config_.sources.icon_base_url + icon_path, kIconCap);
-    if (downloaded && sniff_image_type(*downloaded)) {
+    // A picture too large to show is neither kept nor used, like bytes that are no image.
+    if (downloaded && shown_image_type(*downloaded)) {
         downloads::write_cache_file(path, *downloaded);
         co_return downloaded;
     }

@@ -7,6 +7,7 @@
 #include "../downloads/file_times.hpp"
 #include "async/race.hpp"
 #include "https_file_server.hpp"
+#include "image_bytes.hpp"
 #include "plain_listener.hpp"
 #include "run_on.hpp"
 #include "stalling_listener.hpp"
@@ -21,7 +22,7 @@ using doubles::Reply;
 using namespace std::chrono_literals;
 using testing::set_file_age;
 
-const std::string kPng = std::string("\x89PNG\r\n\x1a\n", 8) + "pixels";
+const std::string kPng = test_images::png_of(64, 64);
 
 std::string catalogue_of(std::initializer_list<std::string> keys, bool invert = false) {
     std::string providers;
@@ -166,6 +167,29 @@ TEST_F(IconStoreTest, IconFilesAreFreshForThirtyDaysAndAFallbackAfterwards) {
     EXPECT_EQ(testing::read_file(cached_icon("lost")), old_png);  // the error page is not kept
     EXPECT_EQ(answer.count("html"), 0U);                          // not an image, even cached
     EXPECT_EQ(server_.count(icon_path("html")), 1U);
+}
+
+TEST_F(IconStoreTest, PicturesTooLargeToShowAreNeitherKeptNorUsed) {
+    seed(cached_catalogue(), catalogue_of({"huge", "fallback", "cachedhuge", "svg"}), 1h);
+    const std::string huge = test_images::png_of(11'500, 11'500);
+    const std::string old_ico = test_images::ico_of({{{0, 0}, "bmp"}});
+    serve_icon("huge", huge);
+    serve_icon("fallback", test_images::webp_vp8x_of(2048, 16));
+    seed(cached_icon("fallback"), old_ico, std::chrono::hours(24 * 31));
+    // A cached file of that size counts as no file: the download is tried, and fails.
+    seed(cached_icon("cachedhuge"), test_images::jpeg_of(640, 4000), 1h);
+    server_.serve(icon_path("cachedhuge"), Reply::with_status(404));
+    // An SVG has no pixel size: only the download cap bounds it.
+    serve_icon("svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="99999" height="99999"/>)");
+
+    const auto answer = icons({"huge", "fallback", "cachedhuge", "svg"});
+    EXPECT_EQ(answer.count("huge"), 0U);
+    EXPECT_FALSE(std::filesystem::exists(cached_icon("huge")));
+    EXPECT_EQ(answer.at("fallback").data_url, image_data_url("image/x-icon", old_ico));
+    EXPECT_EQ(testing::read_file(cached_icon("fallback")), old_ico);
+    EXPECT_EQ(answer.count("cachedhuge"), 0U);
+    EXPECT_EQ(server_.count(icon_path("cachedhuge")), 1U);
+    EXPECT_EQ(answer.count("svg"), 1U);
 }
 
 TEST_F(IconStoreTest, FollowsThreeRedirectsToAnIconButNotFour) {
