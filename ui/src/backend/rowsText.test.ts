@@ -35,6 +35,7 @@ describe("rows messages read from their text", () => {
     ["a row that is not an array", envelope(`["a"]`)],
     ["a bad escape", envelope(`[["a\\qb"]]`)],
     ["a short unicode escape", envelope(`[["\\u12"]]`)],
+    ["a unicode escape whose digits are not hexadecimal", envelope(`[["\\u12zz"]]`)],
     ["a raw control character", envelope(`[["a\u0001"]]`)],
     ["an unterminated string", `{"kind":"channel","channel":1,"message":{"event":"rows","data":{"index":0,"rows":[["a`],
     ["a trailing comma", envelope(`[["a"],]`)],
