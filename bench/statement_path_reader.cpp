@@ -35,7 +35,7 @@ class DevNullChannel final : public ipc::ChannelSender {
   public:
     DevNullChannel() : out_(std::fopen("/dev/null", "w")) {}
     ~DevNullChannel() override { std::fclose(out_); }
-    void send(std::uint32_t, std::string json_text) override {
+    void send(std::uint32_t, std::string_view json_text) override {
         std::fwrite(json_text.data(), 1, json_text.size(), out_);
     }
 

@@ -84,6 +84,12 @@ function memory(pid) {
   return { rss: field("VmRSS"), peak: field("VmHWM") };
 }
 
+// CPU seconds (user + system) a process has used so far.
+function cpuSeconds(pid) {
+  const fields = readFileSync(`/proc/${pid}/stat`, "latin1").split(") ")[1].split(" ");
+  return (Number(fields[11]) + Number(fields[12])) / 100;
+}
+
 // Starts a new peak for the process (clear_refs 5 resets VmHWM to the current size).
 function resetPeak(pid) {
   writeFileSync(`/proc/${pid}/clear_refs`, "5");
@@ -98,12 +104,83 @@ function bareRead(port, sql) {
   return { ms, rows: Number(run.stdout.split(" ")[0]) };
 }
 
+// query_run through the page bridge, timed in the page from the call to its reply (which comes
+// after every channel message, so after every row). Each message is handed on to the page's own
+// receiver, which reads it as it reads its own (a rows message is scanned) and then drops it, the
+// channel being the bench's; the page's run model and the grid are not involved. Reports the
+// time, the characters received, the time spent in the page's receiver and the largest gap
+// between two deliveries.
+const pageBridgeRun = `
+  const [sql, done] = arguments;
+  const native = window.__vorlaneNative;
+  const pageReceive = window.__benchPageReceive;
+  const id = (window.__benchIds = (window.__benchIds ?? 800000) + 2);
+  const channel = id + 1;
+  const replyHead = '{"kind":"reply","id":' + id + ',';
+  const channelHead = '{"kind":"channel","channel":' + channel + ',"message":';
+  const out = { ms: 0, chars: 0, messages: 0, receiverMs: 0, rowCount: null, reply: null };
+  const started = performance.now();
+  native.receive = (text) => {
+    const at = performance.now();
+    if (typeof text === "string" && text.startsWith(replyHead)) {
+      native.receive = pageReceive;
+      out.ms = at - started;
+      out.reply = JSON.parse(text);
+      done(out);
+      return;
+    }
+    if (typeof text === "string" && text.startsWith(channelHead)) {
+      out.messages++;
+      out.chars += text.length;
+      if (!text.startsWith('{"event":"rows"', channelHead.length)) {
+        const message = JSON.parse(text).message;
+        if (message.event === "statementFinished") out.rowCount = message.data.rowCount;
+      }
+    }
+    pageReceive(text);
+    out.receiverMs += performance.now() - at;
+  };
+  window.webkit.messageHandlers.vorlane.postMessage(JSON.stringify({
+    kind: "invoke", id, command: "query_run",
+    args: { runId: "bench-" + id, sql, onEvent: { __channel: channel } },
+  }));`;
+
+async function pageBridge(driver, sql, rows) {
+  const out = await driver.executeAsync(pageBridgeRun, [sql]);
+  if (!out.reply?.ok || out.rowCount !== rows) throw new Error(`query_run through the bridge: ${JSON.stringify(out)}`);
+  return out;
+}
+
+// Prints a measured ratio beside its target, saying plainly whether it meets it.
+function verdict(ratio, target) {
+  return `${ratio.toFixed(2)}x (target <= ${target}: ${ratio <= target ? "met" : "MISSED"})`;
+}
+
 // Records, in the page, when Ctrl+Enter is pressed, when the first row of the result stands in the
 // grid and when the toolbar shows the count (checked each frame).
 const watchRun = `
   const [count] = arguments;
   const want = count.toLocaleString("en") + " rows";
-  const marks = (window.__benchMarks = { pressed: null, firstRow: null, counted: null });
+  const marks = (window.__benchMarks = { pressed: null, firstRow: null, counted: null, receiverMs: 0, latest: 0 });
+  // Time in the page's receiver, and a 10 ms timer's largest lateness: how busy the main thread is.
+  const native = window.__vorlaneNative;
+  const pageReceive = native.receive;
+  native.receive = (text) => {
+    const at = performance.now();
+    if (marks.firstMessage === undefined) marks.firstMessage = at;
+    marks.lastMessage = at;
+    pageReceive(text);
+    marks.receiverMs += performance.now() - at;
+  };
+  let due = performance.now() + 10;
+  const probe = setInterval(() => {
+    const now = performance.now();
+    if (marks.pressed !== null) {
+      marks.latest = Math.max(marks.latest, now - due);
+      marks.lateSum = (marks.lateSum ?? 0) + Math.max(0, now - due);
+    }
+    due = now + 10;
+  }, 10);
   document.addEventListener("keydown", function onKey(event) {
     if (event.key === "Enter" && event.ctrlKey) {
       marks.pressed = performance.now();
@@ -114,7 +191,12 @@ const watchRun = `
     if (marks.pressed !== null && marks.firstRow === null &&
         document.querySelector('[role="grid"] [role="row"][aria-rowindex="1"] [role="gridcell"]')) marks.firstRow = performance.now();
     const bar = [...document.querySelectorAll('[role="toolbar"]')].some((t) => t.textContent.includes(want));
-    if (marks.pressed !== null && bar) { marks.counted = performance.now(); return; }
+    if (marks.pressed !== null && bar) {
+      marks.counted = performance.now();
+      native.receive = pageReceive;
+      clearInterval(probe);
+      return;
+    }
     requestAnimationFrame(check);
   };
   requestAnimationFrame(check);
@@ -139,7 +221,9 @@ async function runInWindow(driver, rows, pids) {
   await pressRun(driver);
   for (const deadline = Date.now() + 600_000; ; ) {
     const marks = await driver.execute("return window.__benchMarks");
-    if (marks.counted !== null) return { firstRow: marks.firstRow - marks.pressed, counted: marks.counted - marks.pressed };
+    if (marks.counted !== null)
+      return { firstRow: marks.firstRow - marks.pressed, counted: marks.counted - marks.pressed, receiverMs: marks.receiverMs, latest: marks.latest,
+        detail: { first: marks.firstMessage - marks.pressed, last: marks.lastMessage - marks.pressed, lateSum: marks.lateSum } };
     if (Date.now() > deadline) throw new Error(`no count for ${rows} rows`);
     await sleep(50);
   }
@@ -180,27 +264,47 @@ try {
   const first = [];
   const counted = [];
   const bare = [];
+  const bridge = [];
+  const bridgeReceiver = [];
+  const bridgeCpu = [];
+  const windowReceiver = [];
+  const windowLatest = [];
+  const bridgeWebCpu = [];
   const wbPeak = [];
   const webPeak = [];
   for (let round = 0; round < ROUNDS; round++) {
     const read = bareRead(port, statement(1_000_000));
     if (read.rows !== 1_000_000) throw new Error(`the bare client read ${read.rows} rows`);
     bare.push(read.ms);
+    const before = [wb, ...web()].map(cpuSeconds);
+    const viaBridge = await pageBridge(driver, statement(1_000_000), 1_000_000);
+    const after = [wb, ...web()].map(cpuSeconds);
+    bridgeCpu.push(after[0] - before[0]);
+    bridgeWebCpu.push(after.slice(1).reduce((a, b) => a + b, 0) - before.slice(1).reduce((a, b) => a + b, 0));
+    bridge.push(viaBridge.ms);
+    bridgeReceiver.push(viaBridge.receiverMs);
+    await settle();
     const webPids = web();
     resetPeak(wb);
     for (const pid of webPids) resetPeak(pid);
     const marks = await runInWindow(driver, 1_000_000, { wb, webPids });
     first.push(marks.firstRow);
     counted.push(marks.counted);
+    windowReceiver.push(marks.receiverMs);
+    windowLatest.push(marks.latest);
+    if (process.env.WINDOW_BENCH_DETAIL) console.log(JSON.stringify(marks));
     wbPeak.push(memory(wb).peak);
     webPeak.push(Math.max(...webPids.map((pid) => memory(pid).peak)));
     await settle();
   }
   const bareMs = median(bare);
   console.log(`  first row on screen      ${median(first).toFixed(0)} ms (median)`);
-  console.log(`  row count shown          ${median(counted).toFixed(0)} ms (median)`);
+  console.log(`  row count shown          ${median(counted).toFixed(0)} ms (median; the page's receiver ${median(windowReceiver).toFixed(0)} ms of it; a 10 ms timer at most ${median(windowLatest).toFixed(0)} ms late)`);
   console.log(`  bare libpq client        ${bareMs.toFixed(0)} ms (median; 1,000,000 rows read each round, whole process, same double)`);
-  console.log(`  count / bare client      ${(median(counted) / bareMs).toFixed(2)}x (target <= 2.5)`);
+  console.log(`  query_run via the bridge ${median(bridge).toFixed(0)} ms (median; call to reply in the page; the page's receiver ${median(bridgeReceiver).toFixed(0)} ms of it)`);
+  console.log(`  CPU during it            workbench ${median(bridgeCpu).toFixed(2)} s, web process ${median(bridgeWebCpu).toFixed(2)} s (medians)`);
+  console.log(`  bridge / bare client     ${verdict(median(bridge) / bareMs, 1.5)}`);
+  console.log(`  count / bare client      ${verdict(median(counted) / bareMs, 1.5)}`);
   console.log(`  workbench peak           ${mib(median(wbPeak))} MiB (idle ${mib(idle)} MiB, so +${mib(median(wbPeak) - idle)})`);
   console.log(`  web process peak         ${mib(median(webPeak))} MiB`);
 

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -23,8 +24,9 @@ class Reply {
 class ChannelSender {
   public:
     virtual ~ChannelSender() = default;
-    // Queues `json_text` for channel `id`; delivery failures are dropped.
-    virtual void send(std::uint32_t id, std::string json_text) = 0;
+    // Queues `json_text` for channel `id`; delivery failures are dropped. The text is copied, so
+    // a caller may write each message into one buffer it keeps.
+    virtual void send(std::uint32_t id, std::string_view json_text) = 0;
     // True while the page keeps up: the text queued for it is within its bound. A page that is
     // gone always has room, as its messages are dropped. A sender without a bound always has.
     virtual bool has_room() const { return true; }

@@ -91,8 +91,18 @@ std::string reply_error_message(std::string_view id, std::string_view error_json
 }
 
 std::string channel_message(std::uint32_t channel, std::string_view message_json) {
-    return R"({"kind":"channel","channel":)" + std::to_string(channel) + R"(,"message":)" +
-           std::string(message_json) + "}";
+    std::string out;
+    write_channel_message(out, channel, message_json);
+    return out;
+}
+
+void write_channel_message(std::string& out, std::uint32_t channel, std::string_view message_json) {
+    constexpr std::string_view kHead = R"({"kind":"channel","channel":)";
+    constexpr std::string_view kMessage = R"(,"message":)";
+    const std::string number = std::to_string(channel);
+    out.clear();
+    out.reserve(kHead.size() + number.size() + kMessage.size() + message_json.size() + 1);
+    out.append(kHead).append(number).append(kMessage).append(message_json).push_back('}');
 }
 
 std::string event_message(std::string_view event, std::string_view payload_json) {

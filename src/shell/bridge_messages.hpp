@@ -53,6 +53,8 @@ nlohmann::json channel_references_to_text(nlohmann::json args);
 std::string reply_ok_message(std::string_view id, std::string_view value_json);
 std::string reply_error_message(std::string_view id, std::string_view error_json);
 std::string channel_message(std::uint32_t channel, std::string_view message_json);
+// The same, written into `out` (emptied first), whose memory is kept.
+void write_channel_message(std::string& out, std::uint32_t channel, std::string_view message_json);
 std::string event_message(std::string_view event, std::string_view payload_json);
 
 }  // namespace vorlane::shell

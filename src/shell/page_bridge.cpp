@@ -37,8 +37,10 @@ class OutboxChannels final : public ipc::ChannelSender {
   public:
     OutboxChannels(std::shared_ptr<PageOutbox> outbox, PageOutbox::PageId page)
         : outbox_(std::move(outbox)), page_(page) {}
-    void send(std::uint32_t id, std::string json_text) override {
-        outbox_->push(channel_message(id, json_text), page_);
+    void send(std::uint32_t id, std::string_view json_text) override {
+        std::string message = outbox_->spare_text();
+        write_channel_message(message, id, json_text);
+        outbox_->push(std::move(message), page_);
     }
     bool has_room() const override { return outbox_->has_room(); }
     void when_room(std::function<void()> wake) override { outbox_->when_room(std::move(wake)); }

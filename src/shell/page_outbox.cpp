@@ -5,6 +5,16 @@
 
 namespace vorlane::shell {
 
+namespace {
+
+// Texts kept for reuse: enough for the batches with the page and the one being written; small
+// ones cost nothing to make afresh, and a very large one is given back to the system.
+constexpr std::size_t kSpareTexts = 8;
+constexpr std::size_t kSmallestSpare = 16 * 1024;
+constexpr std::size_t kLargestSpare = 4 * 1024 * 1024;
+
+}  // namespace
+
 std::shared_ptr<PageOutbox> PageOutbox::create(PostToMain post, Deliver deliver,
                                                std::size_t room_bytes) {
     return std::shared_ptr<PageOutbox>(
@@ -26,6 +36,7 @@ void PageOutbox::push(std::string message, PageId page) {
         if (closed_ || (page != kAnyPage && page != page_))
             return;
         queued_bytes_ += message.size();
+        pending_bytes_ += message.size();
         pending_.push_back({std::move(message), page});
         post = drain_due(lock);
     }
@@ -54,6 +65,24 @@ void PageOutbox::when_room(std::function<void()> wake) {
     wake();
 }
 
+std::string PageOutbox::spare_text() {
+    Lock lock(mutex_);
+    if (spare_.empty())
+        return {};
+    std::string text = std::move(spare_.back());
+    spare_.pop_back();
+    return text;
+}
+
+void PageOutbox::recycle(std::string text) {
+    if (text.capacity() < kSmallestSpare || text.capacity() > kLargestSpare)
+        return;
+    text.clear();
+    Lock lock(mutex_);
+    if (spare_.size() < kSpareTexts)
+        spare_.push_back(std::move(text));
+}
+
 void PageOutbox::page_replaced() {
     std::vector<std::function<void()>> woken;
     bool post = false;
@@ -62,18 +91,14 @@ void PageOutbox::page_replaced() {
         ++page_;
         const auto gone = [this](const Queued& queued) { return queued.page != kAnyPage; };
         for (const Queued& queued : pending_) {
-            if (gone(queued))
+            if (gone(queued)) {
                 queued_bytes_ -= queued.text.size();
+                pending_bytes_ -= queued.text.size();
+            }
         }
         pending_.erase(std::remove_if(pending_.begin(), pending_.end(), gone), pending_.end());
-        // The old page will not confirm what it was handed; its confirmation, should it come,
-        // belongs to a forgotten serial.
-        if (in_flight_) {
-            queued_bytes_ -= in_flight_bytes_;
-            in_flight_bytes_ = 0;
-            in_flight_ = false;
-            ++delivery_serial_;
-        }
+        // The old page will not confirm what it was handed.
+        forget_in_flight(lock);
         if (!pending_.empty())
             post = drain_due(lock);
         woken = take_woken(lock);
@@ -90,18 +115,30 @@ void PageOutbox::close() {
         Lock lock(mutex_);
         closed_ = true;
         pending_.clear();
+        pending_bytes_ = 0;
+        forget_in_flight(lock);
         queued_bytes_ = 0;
-        in_flight_bytes_ = 0;
-        in_flight_ = false;
-        ++delivery_serial_;
+        spare_.clear();
         woken = take_woken(lock);
     }
     for (auto& wake : woken)
         wake();
 }
 
-bool PageOutbox::drain_due(const Lock&) {
-    if (drain_scheduled_ || in_flight_)
+bool PageOutbox::may_deliver(const Lock&) const {
+    if (pending_.empty() || in_flight_.size() >= kMaxInFlight)
+        return false;
+    return in_flight_.empty() || pending_bytes_ >= kFurtherBatchBytes;
+}
+
+void PageOutbox::forget_in_flight(const Lock&) {
+    for (const InFlight& batch : in_flight_)
+        queued_bytes_ -= batch.bytes;
+    in_flight_.clear();
+}
+
+bool PageOutbox::drain_due(const Lock& held) {
+    if (drain_scheduled_ || !may_deliver(held))
         return false;
     drain_scheduled_ = true;
     return true;
@@ -117,18 +154,15 @@ void PageOutbox::drain() {
     {
         Lock lock(mutex_);
         drain_scheduled_ = false;
-        if (in_flight_ || pending_.empty())
+        if (!may_deliver(lock))
             return;
         batch.reserve(pending_.size());
-        std::size_t bytes = 0;
-        for (Queued& queued : pending_) {
-            bytes += queued.text.size();
+        for (Queued& queued : pending_)
             batch.push_back(std::move(queued.text));
-        }
         pending_.clear();
-        in_flight_ = true;
-        in_flight_bytes_ = bytes;
         serial = ++delivery_serial_;
+        in_flight_.push_back({serial, pending_bytes_});
+        pending_bytes_ = 0;
     }
     deliver_(std::move(batch), [self = shared_from_this(), serial] { self->delivered(serial); });
 }
@@ -137,11 +171,13 @@ void PageOutbox::delivered(std::uint64_t serial) {
     std::vector<std::function<void()>> woken;
     {
         Lock lock(mutex_);
-        if (serial != delivery_serial_ || !in_flight_)
-            return;
-        in_flight_ = false;
-        queued_bytes_ -= in_flight_bytes_;
-        in_flight_bytes_ = 0;
+        const auto batch =
+            std::find_if(in_flight_.begin(), in_flight_.end(),
+                         [serial](const InFlight& sent) { return sent.serial == serial; });
+        if (batch == in_flight_.end())
+            return;  // a batch forgotten with its page, or a repeated confirmation
+        queued_bytes_ -= batch->bytes;
+        in_flight_.erase(batch);
         woken = take_woken(lock);
     }
     for (auto& wake : woken)

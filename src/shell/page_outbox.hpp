@@ -12,14 +12,19 @@
 namespace vorlane::shell {
 
 // The one ordered queue of native -> page messages. Any thread may push; delivery happens on the
-// main loop in batches, and a batch is handed over only after the previous one has been taken by
-// the page, so the page sees messages exactly in push order (a channel's messages before the
-// reply of the same call).
+// main loop in batches, handed over in push order, so the page sees messages exactly in that
+// order (a channel's messages before the reply of the same call). A few batches may be with the
+// page at once, so the page never waits for the next while one is confirmed; a further batch
+// goes only once enough text waits for it, so batches stay large.
 //
-// The text waiting for the page, with the batch being handed over, is what tells whether the page
-// keeps up: producers that can wait (a statement run) ask for room before making more. Messages
-// are addressed to the page that made the call; once that page is replaced (reloaded, or its web
-// process ended) or the window is gone, they are dropped, so a page that is gone holds nobody.
+// The text waiting for the page, with the batches being handed over, is what tells whether the
+// page keeps up: producers that can wait (a statement run) ask for room before making more.
+// Messages are addressed to the page that made the call; once that page is replaced (reloaded,
+// or its web process ended) or the window is gone, they are dropped, so a page that is gone holds
+// nobody.
+//
+// The texts of delivered messages come back through recycle() and are handed out again by
+// spare_text(), so a stream of large messages reuses a few blocks instead of mapping fresh ones.
 class PageOutbox : public std::enable_shared_from_this<PageOutbox> {
   public:
     // Runs a function on the main loop (from any thread).
@@ -31,6 +36,10 @@ class PageOutbox : public std::enable_shared_from_this<PageOutbox> {
     static constexpr PageId kAnyPage = 0;
     // Text the outbox may hold for the page before it reports no room.
     static constexpr std::size_t kDefaultRoomBytes = 1 * 1024 * 1024;
+    // Batches with the page at once, at most.
+    static constexpr std::size_t kMaxInFlight = 4;
+    // While a batch is with the page, another goes only once this much text waits.
+    static constexpr std::size_t kFurtherBatchBytes = 128 * 1024;
 
     static std::shared_ptr<PageOutbox> create(PostToMain post, Deliver deliver,
                                               std::size_t room_bytes = kDefaultRoomBytes);
@@ -53,6 +62,13 @@ class PageOutbox : public std::enable_shared_from_this<PageOutbox> {
     // the main loop once the page has taken enough or has gone.
     void when_room(std::function<void()> wake);
 
+    // An empty text to write a message into, with the memory of one delivered before when there
+    // is one spare. Any thread.
+    std::string spare_text();
+    // Gives back the text of a message the page has been handed; kept for spare_text() when it is
+    // of a size worth keeping and few are kept. Any thread.
+    void recycle(std::string text);
+
     // Main loop: a new document replaced the page, or its process ended. What was addressed to
     // the old page is dropped, and a batch still being handed to it no longer counts.
     void page_replaced();
@@ -68,8 +84,16 @@ class PageOutbox : public std::enable_shared_from_this<PageOutbox> {
     using Lock = std::unique_lock<std::mutex>;
 
     PageOutbox(PostToMain post, Deliver deliver, std::size_t room_bytes);
+    struct InFlight {
+        std::uint64_t serial;
+        std::size_t bytes;
+    };
     void drain();                          // main loop only
     void delivered(std::uint64_t serial);  // main loop only
+    // Whether a batch may be handed over now.
+    bool may_deliver(const Lock& held) const;
+    // Forgets the batches with the page: their confirmations, should they come, count for nothing.
+    void forget_in_flight(const Lock& held);
     // Marks a drain as posted unless one is due already; true when the caller must post it
     // (after unlocking: the main loop may run it at once).
     bool drain_due(const Lock& held);
@@ -83,14 +107,15 @@ class PageOutbox : public std::enable_shared_from_this<PageOutbox> {
     const std::size_t room_bytes_;
     mutable std::mutex mutex_;
     std::deque<Queued> pending_;         // guarded by mutex_
-    std::size_t queued_bytes_ = 0;       // text of pending_ and of the batch in flight
-    std::size_t in_flight_bytes_ = 0;    // text of the batch in flight
+    std::size_t queued_bytes_ = 0;       // text of pending_ and of the batches in flight
+    std::size_t pending_bytes_ = 0;      // text of pending_
     bool drain_scheduled_ = false;       // a drain is already posted to the main loop
-    bool in_flight_ = false;             // a batch is with the page and not yet confirmed
-    std::uint64_t delivery_serial_ = 0;  // tells the batch in flight from forgotten ones
+    std::vector<InFlight> in_flight_;    // batches with the page, not yet confirmed
+    std::uint64_t delivery_serial_ = 0;  // the serial of the last batch handed over
     PageId page_ = 1;                    // the page shown now
     bool closed_ = false;                // the window is gone
     std::vector<std::function<void()>> waiting_for_room_;
+    std::vector<std::string> spare_;  // texts to reuse, guarded by mutex_
 };
 
 }  // namespace vorlane::shell

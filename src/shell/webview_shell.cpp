@@ -97,6 +97,27 @@ struct DeliveryDone {
     std::function<void()> done;
 };
 
+// A message's text lent to a GVariant, given back to the outbox once the variant lets it go.
+struct LentText {
+    std::string text;
+    std::weak_ptr<PageOutbox> outbox;
+};
+
+void give_back(gpointer data) {
+    std::unique_ptr<LentText> lent(static_cast<LentText*>(data));
+    if (auto outbox = lent->outbox.lock())
+        outbox->recycle(std::move(lent->text));
+}
+
+// The message as a string variant over its own text, neither copied nor checked again: every
+// message is JSON written by our encoders, which write valid UTF-8 and escape NUL, and the
+// string's terminating NUL belongs to the variant's data.
+GVariant* message_variant(std::string text, const std::shared_ptr<PageOutbox>& outbox) {
+    auto* lent = new LentText{std::move(text), outbox};
+    return g_variant_new_from_data(G_VARIANT_TYPE_STRING, lent->text.c_str(), lent->text.size() + 1,
+                                   TRUE, give_back, lent);
+}
+
 void on_delivered(GObject* source, GAsyncResult* result, gpointer data) {
     std::unique_ptr<DeliveryDone> delivery(static_cast<DeliveryDone*>(data));
     GError* error = nullptr;
@@ -230,7 +251,7 @@ void WebviewShell::Impl::deliver(std::vector<std::string> batch, std::function<v
     g_variant_builder_init(&arguments, G_VARIANT_TYPE("a{sv}"));
     for (std::size_t i = 0; i < batch.size(); ++i)
         g_variant_builder_add(&arguments, "{sv}", ("m" + std::to_string(i)).c_str(),
-                              g_variant_new_string(batch[i].c_str()));
+                              message_variant(std::move(batch[i]), outbox));
     // The call does not take the floating reference of the arguments: left floating, every
     // batch's text would stay in memory for good. Ours is taken and given back after the call.
     GVariant* texts = g_variant_ref_sink(g_variant_builder_end(&arguments));

@@ -59,8 +59,8 @@ class RecordingReply final : public Reply {
 class RecordingChannels final : public ChannelSender {
   public:
     explicit RecordingChannels(std::shared_ptr<PageLog> log) : log_(std::move(log)) {}
-    void send(std::uint32_t id, std::string json_text) override {
-        log_->add("channel " + std::to_string(id) + " " + json_text);
+    void send(std::uint32_t id, std::string_view json_text) override {
+        log_->add("channel " + std::to_string(id) + " " + std::string(json_text));
     }
 
   private:

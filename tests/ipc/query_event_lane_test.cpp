@@ -21,7 +21,7 @@ using namespace std::chrono_literals;
 // A page whose room the test opens and closes.
 class GatedChannels final : public ChannelSender {
   public:
-    void send(std::uint32_t, std::string) override {}
+    void send(std::uint32_t, std::string_view) override {}
     bool has_room() const override {
         std::lock_guard lock(mutex_);
         return room_;

@@ -34,7 +34,7 @@ struct ManualLoop {
     }
 };
 
-TEST(PageOutbox, DeliversInPushOrderOneBatchAtATime) {
+TEST(PageOutbox, DeliversInPushOrderWithAFewLargeBatchesAtATime) {
     ManualLoop loop;
     auto outbox = loop.outbox();
     outbox->push("a");
@@ -44,13 +44,48 @@ TEST(PageOutbox, DeliversInPushOrderOneBatchAtATime) {
     ASSERT_EQ(loop.batches.size(), 1u);
     EXPECT_EQ(loop.batches[0], (std::vector<std::string>{"a", "b"}));
 
-    outbox->push("c");  // the page has not taken a and b yet: c waits
+    // With a batch at the page, a little more text waits for it to be taken.
+    outbox->push("c");
     loop.run_posted();
     EXPECT_EQ(loop.batches.size(), 1u);
     outbox->push("d");
     loop.confirmations[0]();
     ASSERT_EQ(loop.batches.size(), 2u);
     EXPECT_EQ(loop.batches[1], (std::vector<std::string>{"c", "d"}));
+    loop.confirmations[1]();
+
+    // Enough text goes at once, up to the number of batches the page may hold.
+    const std::string large(PageOutbox::kFurtherBatchBytes, 'x');
+    for (std::size_t sent = 1; sent < PageOutbox::kMaxInFlight + 2; ++sent) {
+        outbox->push(large + std::to_string(sent));
+        loop.run_posted();
+    }
+    ASSERT_EQ(loop.batches.size(), 2 + PageOutbox::kMaxInFlight);
+    for (std::size_t at = 2; at < loop.batches.size(); ++at)
+        EXPECT_EQ(loop.batches[at], (std::vector<std::string>{large + std::to_string(at - 1)}));
+    // Confirmed out of order, each counts once; what waited goes with the first free place.
+    loop.confirmations[3]();
+    ASSERT_EQ(loop.batches.size(), 3 + PageOutbox::kMaxInFlight);
+    EXPECT_EQ(loop.batches.back(),
+              (std::vector<std::string>{large + std::to_string(PageOutbox::kMaxInFlight + 1)}));
+    loop.confirmations[3]();
+    for (std::size_t at = 2; at < loop.confirmations.size(); ++at)
+        loop.confirmations[at]();
+    EXPECT_EQ(outbox->queued_bytes(), 0u);
+}
+
+TEST(PageOutbox, TheTextsOfDeliveredMessagesAreWrittenAgain) {
+    ManualLoop loop;
+    auto outbox = loop.outbox();
+    EXPECT_EQ(outbox->spare_text().capacity(), std::string().capacity());
+    std::string large(64 * 1024, 'x');
+    const char* const memory = large.data();
+    outbox->recycle(std::move(large));
+    outbox->recycle(std::string("small"));  // not worth keeping
+    std::string reused = outbox->spare_text();
+    EXPECT_TRUE(reused.empty());
+    EXPECT_EQ(reused.data(), memory);
+    EXPECT_EQ(outbox->spare_text().capacity(), std::string().capacity());
 }
 
 TEST(PageOutbox, HasNoRoomUntilThePageHasTakenItsText) {

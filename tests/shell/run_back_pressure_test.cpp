@@ -5,6 +5,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -237,12 +238,18 @@ class RunBackPressure : public ::testing::Test {
         page_.stall();
         run_many("gone");
         ASSERT_TRUE(wait_for_full_page());
-        const std::size_t handed = page_.received().size();
-        page_.post([outbox = page_.outbox, gone] { gone(*outbox); });
+        // Counted on the main loop as the page goes: a drain posted before may still hand over
+        // a batch until then, as a few may be with the page at once.
+        std::promise<std::size_t> handed;
+        page_.post([this, outbox = page_.outbox, gone, &handed] {
+            handed.set_value(page_.received().size());
+            gone(*outbox);
+        });
+        const std::size_t handed_when_gone = handed.get_future().get();
         const auto ok = history_->wait_for("ok");
         ASSERT_TRUE(ok);
         EXPECT_EQ(ok->rows, kRows);
-        EXPECT_EQ(page_.received().size(), handed);
+        EXPECT_EQ(page_.received().size(), handed_when_gone);
         EXPECT_TRUE(page_.outbox->has_room());
     }
 
