@@ -1,6 +1,6 @@
-import { memo, useMemo } from "react";
+import { memo, useMemo, useRef } from "react";
 import { parseMarkdown } from "./blocks";
-import { splitAtBlankLines } from "./chunks";
+import { chunkGrowingText, type ChunkedText } from "./chunks";
 import { MarkdownBlockView } from "./MarkdownBlockView";
 
 // Each chunk is parsed once per distinct text, so while an answer streams only its growing last
@@ -12,7 +12,13 @@ const MarkdownChunk = memo(function MarkdownChunk({ text }: { text: string }) {
 
 /** The markdown rendering of one text segment; all of its text can be selected. */
 export const MarkdownText = memo(function MarkdownText({ text }: { text: string }) {
-  const chunks = useMemo(() => splitAtBlankLines(text), [text]);
+  // A growing text is split again only after its last blank line; the chunks before it stay the
+  // same strings, so their views are not rendered again.
+  const chunked = useRef<ChunkedText | null>(null);
+  const chunks = useMemo(() => {
+    chunked.current = chunkGrowingText(chunked.current, text);
+    return chunked.current.chunks;
+  }, [text]);
   if (chunks.length === 0) return null;
   return (
     <div className="selectable flex flex-col gap-2">

@@ -1,8 +1,8 @@
-import { useMemo } from "react";
+import { useMemo, useRef } from "react";
 import { ChartBlockView } from "../chat/results/ChartBlockView";
 import type { ResultItem } from "../chat/results/resultItem";
 import { CodeBox } from "./CodeBox";
-import { isSqlBlock, splitFencedBlocks } from "./fences";
+import { isSqlBlock, splitGrowingText, type SplitText } from "./fences";
 import { MarkdownText } from "./MarkdownText";
 
 /** The conversation's result sets for the chart fences of a text, and how to open one in the grid. */
@@ -23,7 +23,13 @@ export interface MarkdownViewProps<T extends ResultItem = ResultItem> {
 
 /** An assistant answer or a library document: text in the answer dialect, code boxes and charts. */
 export function MarkdownView<T extends ResultItem = ResultItem>({ text, onOpenInEditor, charts }: MarkdownViewProps<T>) {
-  const segments = useMemo(() => splitFencedBlocks(text), [text]);
+  // While an answer streams, each text extends the last one: only what follows its last closed
+  // fence is split again, and the segments before it stay the same objects.
+  const split = useRef<SplitText | null>(null);
+  const segments = useMemo(() => {
+    split.current = splitGrowingText(split.current, text);
+    return split.current.segments;
+  }, [text]);
   if (segments.length === 0) return null;
   return (
     <div className="flex min-w-0 flex-col gap-1.5" data-markdown>

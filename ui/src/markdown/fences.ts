@@ -49,22 +49,42 @@ function openFence(text: string, from: number): { at: number; language: string; 
   return null;
 }
 
-/** Returns the text's segments in order: trimmed text pieces and fence bodies. */
-export function splitFencedBlocks(text: string): AnswerSegment[] {
-  const segments: AnswerSegment[] = [];
-  let position = 0;
+/**
+ * The fences of a text that has been split, and where the search for the next one starts. What
+ * lies before `position` is never read again: closed fences are found from the start, each search
+ * beginning where the last fence closed, so text added at the end cannot change them.
+ */
+export interface SplitText {
+  readonly text: string;
+  /** The segments before `position`: text pieces and closed fences. */
+  readonly closed: readonly AnswerSegment[];
+  /** Where the closed fences end. */
+  readonly position: number;
+  /** Every segment of `text`: the closed ones (the same objects) and what follows them. */
+  readonly segments: readonly AnswerSegment[];
+}
+
+/**
+ * Splits `text`, going on from `previous` when `text` extends the text it split: only what follows
+ * its last closed fence is read again, and its segments are kept as they were.
+ */
+export function splitGrowingText(previous: SplitText | null, text: string): SplitText {
+  const resumed = previous !== null && text.length >= previous.text.length && text.startsWith(previous.text);
+  const closed: AnswerSegment[] = resumed ? [...previous.closed] : [];
+  let position = resumed ? previous.position : 0;
   for (let at = text.indexOf(FENCE, position); at !== -1; at = text.indexOf(FENCE, at + 1)) {
     const start = bodyStart(text, at);
     if (start === -1) continue;
     const close = text.indexOf(FENCE, start);
     // No backticks left at all: no later fence can close either.
     if (close === -1) break;
-    pushText(segments, text.slice(position, at));
+    pushText(closed, text.slice(position, at));
     const language = text.slice(at + 3, tagEnd(text, at + 3)).toLowerCase();
-    segments.push({ kind: "code", language, code: withoutFinalBreak(text.slice(start, close)) });
+    closed.push({ kind: "code", language, code: withoutFinalBreak(text.slice(start, close)) });
     position = close + 3;
     at = position - 1;
   }
+  const segments = [...closed];
   const open = openFence(text, position);
   if (open === null) {
     pushText(segments, text.slice(position));
@@ -72,7 +92,12 @@ export function splitFencedBlocks(text: string): AnswerSegment[] {
     pushText(segments, text.slice(position, open.at));
     segments.push({ kind: "code", language: open.language, code: open.code, open: true });
   }
-  return segments;
+  return { text, closed, position, segments };
+}
+
+/** Returns the text's segments in order: trimmed text pieces and fence bodies. */
+export function splitFencedBlocks(text: string): AnswerSegment[] {
+  return [...splitGrowingText(null, text).segments];
 }
 
 const SQL_LANGUAGES = new Set(["sql", "vrl", "vorlane"]);
@@ -85,7 +110,12 @@ export function isSqlBlock(segment: AnswerSegment): boolean {
   return segment.language === "" && SQL_START.test(segment.code);
 }
 
+const CHART_TAG = /```chart/i;
+
 /** Returns whether the text holds a chart fence, finished or not. */
 export function hasChartFence(text: string): boolean {
+  // Asked on every piece of a streaming answer: a text without the tag anywhere is settled by one
+  // quick search, without splitting it.
+  if (!CHART_TAG.test(text)) return false;
   return splitFencedBlocks(text).some((segment) => segment.kind === "code" && segment.language === "chart");
 }
