@@ -29,6 +29,18 @@ TEST(JsonTextWriter, EscapesLikeTheLibraryAndReplacesBrokenUtf8) {
                                  "\xef\xbf\xbf\xf4\x8f\xbf\xbf"};
     for (const auto& text : valid)
         EXPECT_EQ(written(text), nlohmann::json(text).dump()) << text;
+    // Plain text is passed over eight bytes at a time: a byte that needs a look of its own is
+    // found at every place in a word and across words, and its neighbours stay plain.
+    const std::string needs_a_look[] = {"\x01", "\x1f", "\"", "\\", "\xc3\xa9", "\xe2\x98\x83"};
+    const std::string stand_for_themselves[] = {" ", "!", "#", "[", "\x7f", "~"};
+    for (const auto* kinds : {&needs_a_look, &stand_for_themselves}) {
+        for (const auto& special : *kinds) {
+            for (std::size_t at = 0; at <= 17; ++at) {
+                const std::string text = std::string(at, 'a') + special + std::string(17 - at, 'b');
+                EXPECT_EQ(written(text), nlohmann::json(text).dump()) << text;
+            }
+        }
+    }
 
     const std::pair<std::string, std::string> broken[] = {
         {"a\xffz", "\"a\xEF\xBF\xBDz\""},
@@ -40,6 +52,9 @@ TEST(JsonTextWriter, EscapesLikeTheLibraryAndReplacesBrokenUtf8) {
     };
     for (const auto& [text, expected] : broken)
         EXPECT_EQ(written(text), expected);
+    for (std::size_t at = 0; at <= 17; ++at)
+        EXPECT_EQ(written(std::string(at, 'a') + "\xff" + std::string(17 - at, 'b')),
+                  "\"" + std::string(at, 'a') + "\xEF\xBF\xBD" + std::string(17 - at, 'b') + "\"");
 }
 
 TEST(QueryEventJson, WritesEveryEventInOrderIntoOneReusedBuffer) {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <charconv>
+#include <cstring>
 
 namespace vorlane::ipc {
 
@@ -75,6 +76,21 @@ std::size_t sequence_length(std::string_view text, std::size_t at, std::uint8_t 
     }
 }
 
+// Eight bytes at a time: true when none of them needs a look of its own (each is ASCII that
+// stands for itself: no control character, quotation mark, reverse solidus or byte of 0x80 and
+// above). Cell text is mostly such runs, which are then passed over a word at a time.
+bool plain_word(const char* at) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+    std::uint64_t word = 0;
+    std::memcpy(&word, at, sizeof word);
+    const auto has_zero = [](std::uint64_t x) { return (x - kOnes) & ~x & kHighs; };
+    const std::uint64_t control = (word - 0x20 * kOnes) & ~word & kHighs;
+    const std::uint64_t quote = has_zero(word ^ ('"' * kOnes));
+    const std::uint64_t backslash = has_zero(word ^ ('\\' * kOnes));
+    return ((word & kHighs) | control | quote | backslash) == 0;
+}
+
 void append_escape(std::string& out, unsigned char byte) {
     switch (byte) {
         case '"':
@@ -127,6 +143,10 @@ void JsonTextWriter::string(std::string_view text) {
     std::size_t run_start = 0;
     std::size_t at = 0;
     while (at < text.size()) {
+        while (at + 8 <= text.size() && plain_word(text.data() + at))
+            at += 8;
+        if (at == text.size())
+            break;
         const std::uint8_t kind = kKinds[static_cast<unsigned char>(text[at])];
         if (kind == kCopy) {
             ++at;
