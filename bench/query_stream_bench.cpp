@@ -3,7 +3,7 @@
 // the shipped statement path with the shipped encoder writing each channel message to /dev/null.
 // The three run paired (one after the other, in turn order rotated) in each round; the medians of
 // the rounds are printed with wall time, CPU time and peak memory of each, and the ratios.
-#include "support/postgres_server.hpp"
+#include "bench_tables.hpp"
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -25,7 +25,10 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kRounds = 7;
+// The narrow tables t<rows>, then the wide table of 1,000,000 rows.
 constexpr std::array<long, 3> kSizes = {100000, 1000000, 3000000};
+constexpr long kWideRows = 1000000;
+const char* const kWideTable = "wide1000000";
 
 struct Measured {
     double wall = 0;  // seconds
@@ -91,6 +94,38 @@ const Reader kReaders[] = {
      }},
 };
 
+// Reads `table` whole with each reader in paired rounds and prints the medians and ratios; returns
+// the statement path's median peak memory.
+double measure_table(const fs::path& bin, std::uint16_t port, const std::string& table,
+                     const std::string& label) {
+    const std::string sql = "SELECT * FROM " + table;
+    std::array<std::vector<double>, 3> wall, cpu, peak;
+    for (int round = 0; round < kRounds; ++round) {
+        for (int turn = 0; turn < 3; ++turn) {
+            const int r = (round + turn) % 3;
+            const Measured m = run_process(kReaders[r].argv(bin, port, sql));
+            if (!m.ok)
+                std::fprintf(stderr, "%s failed on %s\n", kReaders[r].name, table.c_str());
+            wall[r].push_back(m.wall);
+            cpu[r].push_back(m.cpu);
+            peak[r].push_back(m.peak);
+        }
+    }
+    std::array<double, 3> w{}, c{}, p{};
+    for (int r = 0; r < 3; ++r) {
+        w[r] = median(wall[r]);
+        c[r] = median(cpu[r]);
+        p[r] = median(peak[r]);
+        std::printf("%-12s %-26s %8.3f %8.3f %10.1f\n", label.c_str(), kReaders[r].name, w[r], c[r],
+                    p[r]);
+    }
+    std::printf(
+        "%-12s statement path: wall %.2fx psql (target <= 1.0), %.2fx bare libpq "
+        "(target <= 1.3); CPU %.2fx bare libpq (target <= 1.5)\n",
+        label.c_str(), w[2] / w[1], w[2] / w[0], c[2] / c[0]);
+    return p[2];
+}
+
 }  // namespace
 
 int main() {
@@ -106,58 +141,35 @@ int main() {
     std::printf("Creating the stored tables...\n");
     for (long size : kSizes) {
         const std::string table = "t" + std::to_string(size);
-        const std::string created =
-            server->query_value("CREATE TABLE " + table +
-                                " AS SELECT g AS id, md5(g::text) AS h, now() AS ts FROM "
-                                "generate_series(1," +
-                                std::to_string(size) + ") g");
-        const std::string analysed = server->query_value("VACUUM ANALYZE " + table);
-        if (created.starts_with("error") || analysed.starts_with("error")) {
-            std::fprintf(stderr, "%s%s\n", created.c_str(), analysed.c_str());
+        if (!vorlane::bench::create_table(*server, table,
+                                          vorlane::bench::narrow_table_sql(table, size), why)) {
+            std::fprintf(stderr, "%s\n", why.c_str());
             return 1;
         }
+    }
+    if (!vorlane::bench::create_table(*server, kWideTable,
+                                      vorlane::bench::wide_table_sql(kWideTable, kWideRows), why)) {
+        std::fprintf(stderr, "%s\n", why.c_str());
+        return 1;
     }
     // One unmeasured pass warms the server's cache and the programs' pages.
     for (const auto& reader : kReaders)
         run_process(reader.argv(bin, server->port(), "SELECT * FROM t100000"));
 
-    std::printf("%-9s %-26s %8s %8s %10s\n", "rows", "reader", "wall s", "CPU s", "peak MiB");
-    std::array<std::array<double, 3>, 3> peaks{};
+    std::printf("%-12s %-26s %8s %8s %10s\n", "table", "reader", "wall s", "CPU s", "peak MiB");
+    std::array<double, kSizes.size()> path_peaks{};
     for (std::size_t size_at = 0; size_at < kSizes.size(); ++size_at) {
-        const std::string sql = "SELECT * FROM t" + std::to_string(kSizes[size_at]);
-        std::array<std::vector<double>, 3> wall, cpu, peak;
-        for (int round = 0; round < kRounds; ++round) {
-            for (int turn = 0; turn < 3; ++turn) {
-                const int r = (round + turn) % 3;
-                const Measured m = run_process(kReaders[r].argv(bin, server->port(), sql));
-                if (!m.ok)
-                    std::fprintf(stderr, "%s failed at %ld rows\n", kReaders[r].name,
-                                 kSizes[size_at]);
-                wall[r].push_back(m.wall);
-                cpu[r].push_back(m.cpu);
-                peak[r].push_back(m.peak);
-            }
-        }
-        std::array<double, 3> w{}, c{};
-        for (int r = 0; r < 3; ++r) {
-            w[r] = median(wall[r]);
-            c[r] = median(cpu[r]);
-            peaks[size_at][r] = median(peak[r]);
-            std::printf("%-9ld %-26s %8.3f %8.3f %10.1f\n", kSizes[size_at], kReaders[r].name, w[r],
-                        c[r], peaks[size_at][r]);
-        }
-        std::printf(
-            "%-9ld statement path: wall %.2fx psql (target <= 1.0), %.2fx bare libpq "
-            "(target <= 1.3); CPU %.2fx bare libpq (target <= 1.5)\n",
-            kSizes[size_at], w[2] / w[1], w[2] / w[0], c[2] / c[0]);
+        const std::string table = "t" + std::to_string(kSizes[size_at]);
+        path_peaks[size_at] = measure_table(bin, server->port(), table, table);
     }
+    measure_table(bin, server->port(), kWideTable, "wide (20 columns)");
     std::printf(
         "statement path peak memory: %.1f MiB at 3,000,000 rows, %.1f MiB at 100,000 "
         "(target: at most +20 MiB; here %+.1f MiB)\n",
-        peaks[2][2], peaks[0][2], peaks[2][2] - peaks[0][2]);
+        path_peaks[2], path_peaks[0], path_peaks[2] - path_peaks[0]);
     std::printf(
         "(medians of %d paired rounds; whole processes; the server's own CPU not "
-        "counted)\n",
+        "counted; the statement path with the workbench's allocator setting)\n",
         kRounds);
     return 0;
 }

@@ -11,6 +11,8 @@
 #include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_future.hpp>
 
+#include <malloc.h>
+
 #include <atomic>
 #include <cstdio>
 #include <fstream>
@@ -53,6 +55,8 @@ class NoHistory final : public ipc::HistoryAccess {
 int main(int argc, char** argv) {
     if (argc != 3 && argc != 4)
         return 2;
+    // As the workbench sets it at its start (src/app): large blocks mapped on their own.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     const int runs = argc == 4 ? std::stoi(argv[3]) : 1;
     const auto port = static_cast<std::uint16_t>(std::stoi(argv[1]));
     // The application's runtime: worker threads for tasks and a pool for the lane's work.

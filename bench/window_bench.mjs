@@ -3,9 +3,13 @@
 // to the first row on screen and to the row count, beside a bare libpq client reading the same
 // statement from the same double; the workbench's and the web process's peak memory; the
 // workbench's peak at 3,000,000 rows against its idle size; and its size after each of ten runs of
-// 2,000,000 rows. Targets are printed, not asserted. Run by scripts/bench:
+// 2,000,000 rows. Then the same window reading from a PostgreSQL the bench starts (bench_postgres,
+// through the engine stand-in pg_engine_front), narrow and wide tables, beside the bare client and
+// psql, with the web process's peak on the wide table. Targets are printed, not asserted; each
+// figure says whether it meets its target. Run by scripts/bench:
 //   dbus-run-session -- xvfb-run -a node bench/window_bench.mjs <build dir>
-import { spawnSync } from "node:child_process";
+// WINDOW_BENCH_DOUBLE=0 or WINDOW_BENCH_POSTGRES=0 leaves a part out.
+import { spawn, spawnSync } from "node:child_process";
 import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
@@ -101,7 +105,8 @@ function bareRead(port, sql) {
   const run = spawnSync(bareReader, [String(port), sql], { env: {}, encoding: "utf8" });
   const ms = Number(process.hrtime.bigint() - started) / 1e6;
   if (run.status !== 0) throw new Error(`bare reader: ${run.stderr}`);
-  return { ms, rows: Number(run.stdout.split(" ")[0]) };
+  const [rows, , textBytes] = run.stdout.trim().split(" ").map(Number);
+  return { ms, rows, textBytes };
 }
 
 // query_run through the page bridge, timed in the page from the call to its reply (which comes
@@ -213,10 +218,10 @@ async function pressRun(driver) {
   await driver.request("DELETE", `/session/${driver.session}/actions`);
 }
 
-// Runs `rows` from the editor and waits for the count; the page's marks in ms since Ctrl+Enter.
-// While it runs, the workbench's and the web process's resident sizes are sampled.
-async function runInWindow(driver, rows, pids) {
-  await typeIntoVisibleEditor(driver, statement(rows));
+// Runs `sql` (by default the double's statement of `rows` rows) from the editor and waits for the
+// count of `rows`; the page's marks in ms since Ctrl+Enter.
+async function runInWindow(driver, rows, sql = statement(rows)) {
+  await typeIntoVisibleEditor(driver, sql);
   await driver.execute(watchRun, [rows]);
   await pressRun(driver);
   for (const deadline = Date.now() + 600_000; ; ) {
@@ -234,32 +239,51 @@ async function settle() {
   await sleep(2000);
 }
 
-const { driver, driverProcess } = await startDriver(env);
-let status = 0;
-try {
-  await driver.waitUntilReady(10000);
-  await driver.newSession({ alwaysMatch: { "webkitgtk:browserOptions": { binary: workbench, args: ["--automation"] } } });
-  await driver.setScriptTimeout(60000);
-  for (let i = 0; !(await driver.execute(keepPageReceiver + installRecorder)); i++) {
-    if (i > 200) throw new Error("the page did not load");
-    await sleep(100);
+// Starts the workbench in the real window with `extraEnv` added to the bench's environment and
+// waits for its engine; returns the session, the engine's port and the processes to watch.
+async function startWorkbench(extraEnv = {}) {
+  const { driver, driverProcess } = await startDriver({ ...env, ...extraEnv });
+  const stop = async () => {
+    await driver.deleteSession().catch(() => {});
+    driverProcess.kill();
+  };
+  try {
+    await driver.waitUntilReady(10000);
+    await driver.newSession({ alwaysMatch: { "webkitgtk:browserOptions": { binary: workbench, args: ["--automation"] } } });
+    await driver.setScriptTimeout(120000);
+    for (let i = 0; !(await driver.execute(keepPageReceiver + installRecorder)); i++) {
+      if (i > 200) throw new Error("the page did not load");
+      await sleep(100);
+    }
+    let endpoint = "";
+    for (let i = 0; !endpoint; i++) {
+      const { reply } = await driver.executeAsync(invoke, ["engine_status", {}]);
+      if (reply.ok && reply.value.state === "running") endpoint = reply.value.endpoint;
+      else if (i > 300) throw new Error("the engine did not start");
+      else await sleep(100);
+    }
+    // The test recorder parses and keeps every message the page receives; left in place it would
+    // hold every row of every run and double the page's work per message, so it goes before the runs.
+    await driver.execute(removeRecorder);
+    const [wb] = ownPids(/vorlane-workbench$/);
+    return { driver, stop, port: Number(endpoint.split(":").at(-1)), wb, web: () => ownPids(/WebKitWebProcess$/) };
+  } catch (error) {
+    await stop();
+    throw error;
   }
-  let endpoint = "";
-  for (let i = 0; !endpoint; i++) {
-    const { reply } = await driver.executeAsync(invoke, ["engine_status", {}]);
-    if (reply.ok && reply.value.state === "running") endpoint = reply.value.endpoint;
-    else if (i > 300) throw new Error("the engine did not start");
-    else await sleep(100);
-  }
-  const port = Number(endpoint.split(":").at(-1));
-  // The test recorder parses and keeps every message the page receives; left in place it would
-  // hold every row of every run and double the page's work per message, so it goes before the runs.
-  await driver.execute(removeRecorder);
-  const [wb] = ownPids(/vorlane-workbench$/);
-  const web = () => ownPids(/WebKitWebProcess$/);
+}
+
+// The sum of the CPU seconds the processes use while `work` runs.
+async function cpuDuring(pids, work) {
+  const before = pids.map(cpuSeconds);
+  const result = await work();
+  const after = pids.map(cpuSeconds);
+  return { result, cpu: after.reduce((a, b) => a + b, 0) - before.reduce((a, b) => a + b, 0) };
+}
+
+async function doublePhase({ driver, port, wb, web }) {
   await settle();
   const idle = memory(wb).rss;
-
   console.log(`window bench: ${ROUNDS} rounds of 1,000,000 rows (three short cells) from the engine double`);
   const first = [];
   const counted = [];
@@ -267,27 +291,28 @@ try {
   const bridge = [];
   const bridgeReceiver = [];
   const bridgeCpu = [];
+  const bridgeWebCpu = [];
   const windowReceiver = [];
   const windowLatest = [];
-  const bridgeWebCpu = [];
   const wbPeak = [];
   const webPeak = [];
   for (let round = 0; round < ROUNDS; round++) {
     const read = bareRead(port, statement(1_000_000));
     if (read.rows !== 1_000_000) throw new Error(`the bare client read ${read.rows} rows`);
     bare.push(read.ms);
-    const before = [wb, ...web()].map(cpuSeconds);
-    const viaBridge = await pageBridge(driver, statement(1_000_000), 1_000_000);
-    const after = [wb, ...web()].map(cpuSeconds);
-    bridgeCpu.push(after[0] - before[0]);
-    bridgeWebCpu.push(after.slice(1).reduce((a, b) => a + b, 0) - before.slice(1).reduce((a, b) => a + b, 0));
-    bridge.push(viaBridge.ms);
-    bridgeReceiver.push(viaBridge.receiverMs);
+    const ownCpu = await cpuDuring([wb], async () => {
+      const webCpu = await cpuDuring(web(), () => pageBridge(driver, statement(1_000_000), 1_000_000));
+      bridgeWebCpu.push(webCpu.cpu);
+      return webCpu.result;
+    });
+    bridgeCpu.push(ownCpu.cpu);
+    bridge.push(ownCpu.result.ms);
+    bridgeReceiver.push(ownCpu.result.receiverMs);
     await settle();
     const webPids = web();
     resetPeak(wb);
     for (const pid of webPids) resetPeak(pid);
-    const marks = await runInWindow(driver, 1_000_000, { wb, webPids });
+    const marks = await runInWindow(driver, 1_000_000);
     first.push(marks.firstRow);
     counted.push(marks.counted);
     windowReceiver.push(marks.receiverMs);
@@ -309,7 +334,7 @@ try {
   console.log(`  web process peak         ${mib(median(webPeak))} MiB`);
 
   resetPeak(wb);
-  await runInWindow(driver, 3_000_000, { wb });
+  await runInWindow(driver, 3_000_000);
   const peak3 = memory(wb).peak;
   console.log(`  workbench peak at 3,000,000 rows: ${mib(peak3)} MiB = idle ${(peak3 - idle) >= 0 ? "+" : ""}${mib(peak3 - idle)} MiB (target <= +40)`);
   await settle();
@@ -317,7 +342,7 @@ try {
   const sizes = [];
   const webSizes = [];
   for (let run = 0; run < 10; run++) {
-    await runInWindow(driver, 2_000_000, { wb });
+    await runInWindow(driver, 2_000_000);
     await settle();
     sizes.push(memory(wb).rss);
     webSizes.push(Math.max(...web().map((pid) => memory(pid).rss)));
@@ -325,12 +350,111 @@ try {
   console.log(`  workbench after each of ten runs of 2,000,000 rows: ${sizes.map(mib).join(", ")} MiB`);
   console.log(`  web process after each of them: ${webSizes.map(mib).join(", ")} MiB`);
   console.log(`  after the tenth: ${sizes[9] - sizes[0] >= 0 ? "+" : ""}${mib(sizes[9] - sizes[0])} MiB against the first (target within 40)`);
+}
+
+// A PostgreSQL server with the stored tables (bench_postgres); resolves with its port and a stop.
+function startPostgres() {
+  const server = spawn(join(build, "bin", "bench_postgres"), [], { stdio: ["pipe", "pipe", "inherit"] });
+  return new Promise((done, failed) => {
+    let out = "";
+    server.stdout.on("data", (chunk) => {
+      out += chunk;
+      const port = /port (\d+)/.exec(out);
+      if (port) done({ port: Number(port[1]), stop: () => server.stdin.end() });
+    });
+    server.on("exit", (code) => failed(new Error(`bench_postgres ended with ${code}`)));
+  });
+}
+
+// psql as a whole process, its output thrown away; its wall time in ms.
+function psqlRead(port, sql) {
+  const started = process.hrtime.bigint();
+  const run = spawnSync("psql", ["-X", "-At", "-h", "127.0.0.1", "-p", String(port), "-U", "vorlane", "-d", "vorlane", "-c", sql, "-o", "/dev/null"], { env: { PATH: process.env.PATH } });
+  if (run.status !== 0) throw new Error(`psql: ${run.stderr}`);
+  return Number(process.hrtime.bigint() - started) / 1e6;
+}
+
+// The real window reading from PostgreSQL through the engine stand-in, which relays the
+// workbench's connection to the server; the bare client and psql read from the server itself and
+// through the same relay.
+async function postgresPhase() {
+  const PG_ROUNDS = 3;
+  const postgres = await startPostgres();
+  try {
+    const session = await startWorkbench({ VORLANE_BIN: join(build, "bin", "pg_engine_front"), VORLANE_BENCH_PG_PORT: String(postgres.port) });
+    try {
+      const { driver, port, wb, web } = session;
+      await settle();
+      console.log(`window bench on PostgreSQL 15: ${PG_ROUNDS} rounds per table, medians`);
+      const tables = [
+        { table: "t1000000", label: "narrow 1M", target: 1.5, window: true },
+        { table: "t3000000", label: "narrow 3M", target: 1.5, window: false, rows: 3_000_000 },
+        { table: "wide1000000", label: "wide 1M", target: 2, window: true },
+      ];
+      console.log(`  ${"table".padEnd(10)} ${"bare".padStart(7)} ${"relayed".padStart(8)} ${"psql".padStart(7)} ${"bridge".padStart(7)} ${"count".padStart(7)}   ratios to the bare client`);
+      for (const { table, label, target, window, rows = 1_000_000 } of tables) {
+        const sql = `SELECT * FROM ${table}`;
+        const m = { bare: [], relayed: [], psql: [], bridge: [], counted: [] };
+        let textBytes = 0;
+        for (let round = 0; round < PG_ROUNDS; round++) {
+          const direct = bareRead(postgres.port, sql);
+          if (direct.rows !== rows) throw new Error(`the bare client read ${direct.rows} rows of ${table}`);
+          textBytes = direct.textBytes;
+          m.bare.push(direct.ms);
+          m.relayed.push(bareRead(port, sql).ms);
+          m.psql.push(psqlRead(postgres.port, sql));
+          m.bridge.push((await pageBridge(driver, sql, rows)).ms);
+          await settle();
+          if (window) {
+            m.counted.push((await runInWindow(driver, rows, sql)).counted);
+            await settle();
+          }
+        }
+        const bare = median(m.bare);
+        const cell = (values) => (values.length ? median(values).toFixed(0) : "-").padStart(7);
+        console.log(`  ${label.padEnd(10)} ${cell(m.bare)} ${cell(m.relayed).padStart(8)} ${cell(m.psql)} ${cell(m.bridge)} ${cell(m.counted)}   ` +
+          `bridge ${verdict(median(m.bridge) / bare, target)}` + (window ? `; count ${verdict(median(m.counted) / bare, target)}` : "") +
+          `; psql ${(median(m.psql) / bare).toFixed(2)}x`);
+        if (table === "wide1000000") {
+          // The web process while a wide result arrives, and while a second one replaces it.
+          const idleWeb = Math.max(...web().map((pid) => memory(pid).rss));
+          const limit = idleWeb + 1.3 * textBytes;
+          const peaks = [];
+          for (let run = 0; run < 2; run++) {
+            const webPids = web();
+            for (const pid of webPids) resetPeak(pid);
+            await runInWindow(driver, rows, sql);
+            peaks.push(Math.max(...webPids.map((pid) => memory(pid).peak)));
+          }
+          console.log(`  web process on the wide table: idle ${mib(idleWeb)} MiB, cell text ${mib(textBytes)} MiB, so at most ${mib(limit)} MiB;` +
+            ` peak ${mib(peaks[0])} MiB (${peaks[0] <= limit ? "met" : "MISSED"}), while a second result arrives ${mib(peaks[1])} MiB (${peaks[1] <= limit ? "met" : "MISSED"})`);
+          await settle();
+        }
+      }
+      console.log(`  (ms; bare: libpq from the server; relayed: the same through the engine stand-in the workbench reads through; workbench peak during these: ${mib(memory(wb).peak)} MiB)`);
+    } finally {
+      await session.stop();
+    }
+  } finally {
+    postgres.stop();
+  }
+}
+
+let status = 0;
+try {
+  if (process.env.WINDOW_BENCH_DOUBLE !== "0") {
+    const session = await startWorkbench();
+    try {
+      await doublePhase(session);
+    } finally {
+      await session.stop();
+    }
+  }
+  if (process.env.WINDOW_BENCH_POSTGRES !== "0") await postgresPhase();
 } catch (error) {
   console.log(`window bench failed: ${error.stack}`);
   status = 1;
 } finally {
-  await driver.deleteSession().catch(() => {});
-  driverProcess.kill();
   try {
     rmSync(root, { recursive: true, force: true });
   } catch {
