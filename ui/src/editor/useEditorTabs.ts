@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import {
   activateTab,
   closeTab,
@@ -146,5 +146,10 @@ export function useEditorTabs(defaultText: string, options: EditorTabsOptions = 
   const initialText = useCallback((id: string) => texts.current.get(id) ?? "", []);
   const active = useCallback(() => handles.current.get(listRef.current.activeId), []);
 
-  return { tabs: list.tabs, activeId: list.activeId, initialText, active, open, close, activate, register, changed };
+  // The same record while the tabs are unchanged, so the views that show them do not render again
+  // for every change elsewhere in the page.
+  return useMemo(
+    () => ({ tabs: list.tabs, activeId: list.activeId, initialText, active, open, close, activate, register, changed }),
+    [list.tabs, list.activeId, initialText, active, open, close, activate, register, changed],
+  );
 }

@@ -2,9 +2,8 @@ import { EngineBanner } from "../engineStatus/EngineBanner";
 import { StatusBar } from "../engineStatus/StatusBar";
 import { MenuBar } from "../menu/MenuBar";
 import { useTheme } from "../theme/useTheme";
-import { chatTitle } from "../views/chat";
 import { frameActions, runFrameCommand } from "./frameCommands";
-import { useFrameServices, useFrameState, useFrameStore } from "./frameContext";
+import { useFrameState, useFrameStore, useFrameSummary, useSteadyServices } from "./frameContext";
 import { FrameDialogs } from "./FrameDialogs";
 import { FrameProvider } from "./FrameProvider";
 import { chosenCommands, disabledCommands } from "./frameRules";
@@ -24,7 +23,8 @@ export function App() {
 
 function FrameLayout() {
   const store = useFrameStore();
-  const { status, statementRun, chat, isMac } = useFrameServices();
+  const { status, isMac } = useSteadyServices();
+  const { runInProgress, chatTitle, chatBusy } = useFrameSummary();
   const theme = useTheme();
   const view = useFrameState((s) => s.view);
   const collapsed = useFrameState((s) => s.sidebarCollapsed);
@@ -36,7 +36,7 @@ function FrameLayout() {
   const disabled = disabledCommands({
     busy: restarting || status.state === "starting",
     running: status.state === "running",
-    runInProgress: statementRun.state.running,
+    runInProgress,
   });
 
   return (
@@ -47,8 +47,8 @@ function FrameLayout() {
         <Sidebar
           view={view}
           collapsed={collapsed}
-          chatTitle={chatTitle(chat.chat)}
-          chatBusy={chat.chat.busy}
+          chatTitle={chatTitle}
+          chatBusy={chatBusy}
           onToggle={store.toggleSidebar}
           onNewChat={store.newChat}
           onView={store.showView}

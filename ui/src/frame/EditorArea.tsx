@@ -1,11 +1,11 @@
 import { editorPlaceholderText } from "../editor/placeholderText";
 import { SqlEditor } from "../editor/SqlEditor";
-import { useFrameServices, useFrameState, useFrameStore } from "./frameContext";
+import { useFrameState, useFrameStore, useSteadyServices } from "./frameContext";
 
 /** One tab panel per editor tab, all mounted; only the active tab's panel shows. */
 export function EditorArea({ height }: { height: number }) {
   const store = useFrameStore();
-  const { tabs } = useFrameServices();
+  const { tabs } = useSteadyServices();
   const installed = useFrameState((s) => s.installed);
   const sample = editorPlaceholderText(installed);
   return (

@@ -5,14 +5,13 @@ import { iconButtonClass } from "../theme/IconButton";
 import { EditorTabStrip } from "../views/EditorTabStrip";
 import { StatementHistoryPicker } from "../views/StatementHistoryPicker";
 import { CopyCommandLineButton } from "./CopyCommandLineButton";
-import { runAbility, useFrameServices, useFrameStore } from "./frameContext";
+import { runAbility, useFrameStore, useFrameSummary, useSteadyServices } from "./frameContext";
 
 /** The bar above the editors: Run, the tabs, the statement history and the copy-as-CLI button. */
 export function EditorToolbar() {
   const store = useFrameStore();
-  const services = useFrameServices();
-  const { tabs, status, isMac } = services;
-  const { engineRunning, canRun } = runAbility(services);
+  const { tabs, status, isMac } = useSteadyServices();
+  const { engineRunning, canRun } = runAbility(status, useFrameSummary().runInProgress);
   const runShortcut = shortcutLabel({ key: "Enter" }, isMac);
   const activeRunText = () => tabs.active()?.runText() ?? "";
   return (

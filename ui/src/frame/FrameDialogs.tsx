@@ -1,12 +1,13 @@
 import { AboutDialog } from "../views/AboutDialog";
 import { AssistantSettings } from "../views/AssistantSettings";
 import { SettingsDialog } from "../views/SettingsDialog";
-import { useFrameServices, useFrameState, useFrameStore } from "./frameContext";
+import { useChatService, useFrameState, useFrameStore, useSteadyServices } from "./frameContext";
 
 /** The about and settings dialogs, each mounted only while open. */
 export function FrameDialogs() {
   const store = useFrameStore();
-  const { status, chat } = useFrameServices();
+  const { status } = useSteadyServices();
+  const chat = useChatService();
   const aboutOpen = useFrameState((s) => s.aboutOpen);
   const section = useFrameState((s) => s.settingsSection);
   return (

@@ -1,9 +1,10 @@
-import { createContext, useContext, useSyncExternalStore, type ReactNode, type RefObject } from "react";
+import { createContext, useContext, useMemo, useSyncExternalStore, type ReactNode, type RefObject } from "react";
 import type { EngineStatus } from "../backend/types";
 import type { EditorTabsApi } from "../editor/useEditorTabs";
 import type { StatementRun } from "../run/useStatementRun";
 import type { useChat } from "../views/chat";
 import type { ExplorerHandle } from "../views/ExplorerPanel";
+import { chatTitle } from "../views/chat";
 import type { LibrarySource } from "../views/library";
 import { refreshToken, type ReloadingView } from "./frameSignals";
 import type { FrameState, FrameStore } from "./frameStore";
@@ -25,13 +26,40 @@ export interface FrameServices {
   explorer: RefObject<ExplorerHandle | null>;
 }
 
+/** The services that change seldom: the engine status, the tabs, the library and the fixed ones. */
+export type SteadyServices = Omit<FrameServices, "statementRun" | "chat">;
+
+/** What the frame itself shows of the statement run and the conversation. */
+export interface FrameSummary {
+  runInProgress: boolean;
+  chatTitle: string | null;
+  chatBusy: boolean;
+}
+
+// A streaming result changes the statement run many times a second, a streaming answer the
+// conversation: each lives in a context of its own, so only the views that show it render again.
 const StoreContext = createContext<FrameStore | null>(null);
-const ServicesContext = createContext<FrameServices | null>(null);
+const SteadyContext = createContext<SteadyServices | null>(null);
+const RunContext = createContext<StatementRun | null>(null);
+const ChatContext = createContext<ChatApi | null>(null);
+const SummaryContext = createContext<FrameSummary | null>(null);
 
 export function FrameContexts({ store, services, children }: { store: FrameStore; services: FrameServices; children: ReactNode }) {
+  const { status, tabs, library, isMac, explorer, statementRun, chat } = services;
+  const steady = useMemo(() => ({ status, tabs, library, isMac, explorer }), [status, tabs, library, isMac, explorer]);
+  const runInProgress = statementRun?.state.running ?? false;
+  const title = chat ? chatTitle(chat.chat) : null;
+  const chatBusy = chat?.chat.busy ?? false;
+  const summary = useMemo(() => ({ runInProgress, chatTitle: title, chatBusy }), [runInProgress, title, chatBusy]);
   return (
     <StoreContext.Provider value={store}>
-      <ServicesContext.Provider value={services}>{children}</ServicesContext.Provider>
+      <SteadyContext.Provider value={steady}>
+        <RunContext.Provider value={statementRun}>
+          <ChatContext.Provider value={chat}>
+            <SummaryContext.Provider value={summary}>{children}</SummaryContext.Provider>
+          </ChatContext.Provider>
+        </RunContext.Provider>
+      </SteadyContext.Provider>
     </StoreContext.Provider>
   );
 }
@@ -57,15 +85,33 @@ export function useRefreshToken(view: ReloadingView): number {
   return useFrameState((state) => refreshToken(state.signals, view));
 }
 
-/** The page-wide hooks the frame holds; throws when no frame is above the caller. */
-export function useFrameServices(): FrameServices {
-  const services = useContext(ServicesContext);
-  if (!services) throw new Error("useFrameServices needs the frame's provider above it");
-  return services;
+function needed<T>(value: T | null, hook: string): T {
+  if (value === null) throw new Error(`${hook} needs the frame's provider above it`);
+  return value;
+}
+
+/** The services that change seldom; the caller does not render again for a run or a turn. */
+export function useSteadyServices(): SteadyServices {
+  return needed(useContext(SteadyContext), "useSteadyServices");
+}
+
+/** The statement run; the caller renders again as its results arrive. */
+export function useStatementRunService(): StatementRun {
+  return needed(useContext(RunContext), "useStatementRunService");
+}
+
+/** The conversation; the caller renders again as its answers arrive. */
+export function useChatService(): ChatApi {
+  return needed(useContext(ChatContext), "useChatService");
+}
+
+/** Whether a run is going and the conversation's title and state, as the frame shows them. */
+export function useFrameSummary(): FrameSummary {
+  return needed(useContext(SummaryContext), "useFrameSummary");
 }
 
 /** Whether the engine runs, and whether a statement can start now (it runs and no run is going). */
-export function runAbility({ status, statementRun }: Pick<FrameServices, "status" | "statementRun">) {
+export function runAbility(status: EngineStatus, runInProgress: boolean) {
   const engineRunning = status.state === "running";
-  return { engineRunning, canRun: engineRunning && !statementRun.state.running };
+  return { engineRunning, canRun: engineRunning && !runInProgress };
 }

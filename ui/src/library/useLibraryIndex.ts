@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useState } from "react";
+import { useCallback, useEffect, useMemo, useState } from "react";
 import { useBackend } from "../backend/context";
 import type { LibraryIndex } from "../backend/types";
 import { toUiError } from "../backend/uiError";
@@ -43,5 +43,6 @@ export function useLibraryIndex(): LibrarySource {
   }, [client, request]);
 
   const refresh = useCallback(() => setRequest((n) => n + 1), []);
-  return { index, error, loading: request !== completed, refresh };
+  const loading = request !== completed;
+  return useMemo(() => ({ index, error, loading, refresh }), [index, error, loading, refresh]);
 }

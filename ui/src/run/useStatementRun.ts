@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useLayoutEffect, useReducer, useRef } from "react";
+import { useCallback, useEffect, useLayoutEffect, useMemo, useReducer, useRef } from "react";
 import { toUiError, useBackend, type BackendClient, type RunSummary } from "../backend";
 import { initialRunState, newRunId, runReducer, type QueryEvent, type RunState } from "./runState";
 
@@ -103,5 +103,5 @@ export function useStatementRunWith(client: BackendClient, makeRunId: () => stri
     }
   }, []);
 
-  return { state, run, stopWaiting };
+  return useMemo(() => ({ state, run, stopWaiting }), [state, run, stopWaiting]);
 }

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useReducer, useRef, useState } from "react";
+import { useCallback, useEffect, useMemo, useReducer, useRef, useState } from "react";
 import { useBackend } from "../../backend/context";
 import type { AgentConfig, AgentEvent, ApprovalDecision, SafetyMode } from "../../backend/types";
 import { toUiError } from "../../backend/uiError";
@@ -105,7 +105,10 @@ export function useChat(onTable: (table: ToolTable) => void) {
     [client],
   );
 
-  return { config, setConfig, chat, send, stop, answer, reset, setSafetyMode, turnsEnded };
+  return useMemo(
+    () => ({ config, setConfig, chat, send, stop, answer, reset, setSafetyMode, turnsEnded }),
+    [config, chat, send, stop, answer, reset, setSafetyMode, turnsEnded],
+  );
 }
 
 export type ChatApi = ReturnType<typeof useChat>;

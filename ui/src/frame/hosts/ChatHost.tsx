@@ -1,12 +1,13 @@
 import { useCallback, useMemo } from "react";
 import { chatSuggestions, type ToolItem } from "../../views/chat";
 import { ChatPanel } from "../../views/ChatPanel";
-import { useFrameServices, useFrameState, useFrameStore } from "../frameContext";
+import { useChatService, useFrameState, useFrameStore, useSteadyServices } from "../frameContext";
 
 /** The chat view, given what the frame holds for it. */
 export function ChatHost() {
   const store = useFrameStore();
-  const { chat, status, library } = useFrameServices();
+  const { status, library } = useSteadyServices();
+  const chat = useChatService();
   const installed = useFrameState((s) => s.installed);
   const entries = library.index?.entries;
   const suggestions = useMemo(() => chatSuggestions(entries ?? [], installed), [entries, installed]);

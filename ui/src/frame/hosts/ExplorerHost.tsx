@@ -4,18 +4,25 @@ import { ExplorerPanel } from "../../views/ExplorerPanel";
 import { ResultsPanel } from "../../views/ResultsPanel";
 import { EditorArea } from "../EditorArea";
 import { EditorToolbar } from "../EditorToolbar";
-import { runAbility, useFrameServices, useFrameState, useFrameStore, useRefreshToken } from "../frameContext";
+import {
+  runAbility,
+  useFrameState,
+  useFrameStore,
+  useFrameSummary,
+  useRefreshToken,
+  useStatementRunService,
+  useSteadyServices,
+} from "../frameContext";
 import { fitEditorHeight, fitExplorerWidth } from "../layoutSizes";
 import { useMeasuredSize } from "../useMeasuredSize";
 
 /** The explorer view: the explorer pane, then the editor toolbar, the editors and the results. */
 export function ExplorerHost() {
   const store = useFrameStore();
-  const services = useFrameServices();
-  const { engineRunning, canRun } = runAbility(services);
+  const services = useSteadyServices();
+  const { engineRunning, canRun } = runAbility(services.status, useFrameSummary().runInProgress);
   const explorerWidth = useFrameState((s) => fitExplorerWidth(s.explorerWidth, s.space));
   const editorHeight = useFrameState((s) => fitEditorHeight(s.editorHeight, s.space));
-  const resultsOverride = useFrameState((s) => s.resultsOverride);
   const refreshToken = useRefreshToken("explorer");
   const measure = useMeasuredSize<HTMLDivElement>(store.measureWorkspace);
 
@@ -40,9 +47,17 @@ export function ExplorerHost() {
         <EditorArea height={editorHeight} />
         <Splitter orientation="horizontal" label="Resize editor" onResize={store.resizeEditor} />
         <div className="min-h-0 flex-1">
-          <ResultsPanel run={resultsOverride ?? services.statementRun.state} onStopWaiting={services.statementRun.stopWaiting} />
+          <RunResults />
         </div>
       </div>
     </div>
   );
+}
+
+// The results of the run, or of a table the assistant obtained: the one part of the view that
+// renders again as a result streams in.
+function RunResults() {
+  const statementRun = useStatementRunService();
+  const resultsOverride = useFrameState((s) => s.resultsOverride);
+  return <ResultsPanel run={resultsOverride ?? statementRun.state} onStopWaiting={statementRun.stopWaiting} />;
 }
