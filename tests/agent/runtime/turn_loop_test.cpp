@@ -12,6 +12,17 @@ const char* kSlowReads = R"({"statements":[
   {"sql_prefix":"SELECT 'slow","steps":[{"sleep_ms":800},{"columns":["v"]},{"row":["1"]}]},
   {"sql_prefix":"UPDATE slow","steps":[{"sleep_ms":300},{"complete":"UPDATE 1"}]}]})";
 
+// What the engine wrote to its audit files, one JSON object per call.
+std::vector<nlohmann::json> audited(const std::filesystem::path& folder) {
+    std::vector<nlohmann::json> lines;
+    for (const auto& file : std::filesystem::directory_iterator(folder)) {
+        std::ifstream in(file.path());
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(nlohmann::json::parse(line));
+    }
+    return lines;
+}
+
 const backends::ToolResultsMessage& results_at(const std::vector<backends::ChatMessage>& history,
                                                std::size_t index) {
     return std::get<backends::ToolResultsMessage>(history.at(index));
@@ -94,17 +105,19 @@ TEST_F(RuntimeTest, ApprovalsAreAcceptedDeclinedOrCancelledByStop) {
         std::optional<runtime::ApprovalDecision> decision;  // none: stop the turn
         std::string content;
         bool stopped;
+        std::string engine_heard;  // the decision as the engine audits the answer it received
     };
     const Case cases[] = {
-        {"accept", runtime::ApprovalDecision::Accept, "DELETE 2", false},
+        {"accept", runtime::ApprovalDecision::Accept, "DELETE 2", false, "needs_approval_accepted"},
         {"decline", runtime::ApprovalDecision::Decline,
-         "The operator declined this statement. It was not run.", false},
+         "The operator declined this statement. It was not run.", false, "needs_approval_declined"},
         {"stop", std::nullopt,
          "The operator stopped this turn before this tool finished. It may still have taken "
          "effect.",
-         true},
+         true, "needs_approval_cancelled"},
     };
-    for (const auto& c : cases) {
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
         backend->reply("", {call("x", "run_mutation_query", "DELETE FROM aws.ec2.volumes")});
         backend->reply("ok");
         EventRecorder events;
@@ -137,9 +150,26 @@ TEST_F(RuntimeTest, ApprovalsAreAcceptedDeclinedOrCancelledByStop) {
             EXPECT_EQ(finished.at(0).text,
                       "Stopped. The engine cannot cancel a statement, so it may still complete.");
         }
+        ASSERT_TRUE(eventually([&] { return audited(*engine->audit_dir()).size() == i + 1; }))
+            << c.name;
+        EXPECT_EQ(audited(*engine->audit_dir()).back()["decision"], c.engine_heard) << c.name;
+
+        // The turn has ended: nothing can stop it, and a question asked now is shown to nobody
+        // and declined at once.
+        EXPECT_FALSE(assistant->stop_turn()) << c.name;
+        const auto shown_before = events.events().size();
+        events.on_event([&](const turnlog::AgentEvent&) {
+            assistant->approval_state()->cancel_pending_approvals();
+        });
+        EXPECT_EQ(run(runtime, assistant->approval_state()->request_approval(
+                                   "Approve run_mutation_query (delete)?\nSQL: DELETE FROM t")),
+                  runtime::ApprovalDecision::Decline)
+            << c.name;
+        EXPECT_EQ(events.events().size(), shown_before) << c.name;
     }
-    // Ids count on across turns; the cancelled question answers false afterwards.
-    EXPECT_FALSE(assistant->approval_state()->resolve_approval("approval-3",
+    // Ids count on across turns (each turn and the question after it took one); the cancelled
+    // question answers false afterwards.
+    EXPECT_FALSE(assistant->approval_state()->resolve_approval("approval-5",
                                                                runtime::ApprovalDecision::Accept));
 }
 
@@ -161,15 +191,30 @@ TEST_F(RuntimeTest, AnApprovalAskedInsideTheCallsAnswerIsAnsweredAndAudited) {
     auto history = this->history();
     EXPECT_EQ(results_at(history, 2).results.at(0).content, "DELETE 2");
 
-    std::vector<nlohmann::json> audited;
-    for (const auto& file : std::filesystem::directory_iterator(*engine->audit_dir())) {
-        std::ifstream lines(file.path());
-        for (std::string line; std::getline(lines, line);)
-            audited.push_back(nlohmann::json::parse(line));
-    }
-    ASSERT_EQ(audited.size(), 1u);
-    EXPECT_EQ(audited[0]["decision"], "needs_approval_accepted");
-    EXPECT_EQ(audited[0]["query_class"], "delete");
+    const auto audit = audited(*engine->audit_dir());
+    ASSERT_EQ(audit.size(), 1u);
+    EXPECT_EQ(audit[0]["decision"], "needs_approval_accepted");
+    EXPECT_EQ(audit[0]["query_class"], "delete");
+}
+
+TEST_F(RuntimeTest, ABlankReplyWithCallsShowsNoTextButKeepsItInTheConversation) {
+    begin();
+    const std::string blank = " \n\u00a0\u3000";
+    backend->reply(blank, {call("a", "run_select_query", "SELECT 1"),
+                           call("b", "run_select_query", "SELECT 2")});
+    backend->reply("Done.");
+    EventRecorder events;
+    ASSERT_TRUE(turn(events, "go"));
+    EXPECT_EQ(events.names(),
+              (std::vector<std::string>{"sessionStarted", "toolCallStarted", "toolCallStarted",
+                                        "toolCallFinished", "toolCallFinished", "assistantText"}));
+    EXPECT_EQ(events.all<turnlog::AssistantText>().at(0).text, "Done.");
+    const auto history = this->history();
+    ASSERT_EQ(history.size(), 4u);
+    const auto& asked = std::get<backends::AssistantMessage>(history[1]);
+    EXPECT_EQ(asked.text, blank);
+    ASSERT_EQ(asked.tool_calls.size(), 2u);
+    EXPECT_EQ(asked.tool_calls[1].id, "b");
 }
 
 TEST_F(RuntimeTest, TheFortiethReplyEndsTheTurnAfterItsCalls) {
@@ -226,7 +271,8 @@ TEST_F(RuntimeTest, StopDuringAToolCallCancelsItAtTheEngine) {
     auto summary = turn(events, "stop it");
     ASSERT_TRUE(summary);
     EXPECT_TRUE(summary->stopped);
-    EXPECT_EQ(summary->tool_calls, 1u);  // the second group never ran
+    EXPECT_EQ(summary->tool_calls, 1u);      // the second group never ran
+    EXPECT_EQ(backend->requests.load(), 1);  // and the model was not asked again
     auto history = this->history();
     const auto& results = results_at(history, 2).results;
     EXPECT_EQ(results[1].content, "The operator stopped this turn before this tool ran.");
@@ -267,17 +313,20 @@ TEST_F(RuntimeTest, AResetWaitsForTheRunningTurnAndANewTurnMeanwhileIsBusy) {
 }
 
 TEST_F(RuntimeTest, TheEngineDyingMidCallFailsTheTurnAndTheNextTurnOpensAnew) {
-    begin(
-        R"({"statements":[{"sql":"SELECT die","steps":[{"stderr":"engine failing"},{"exit":3}]}]})");
+    nlohmann::json steps = nlohmann::json::array();
+    for (int line = 1; line <= 12; ++line)
+        steps.push_back({{"stderr", "failing " + std::to_string(line)}});
+    steps.push_back({{"exit", 3}});
+    begin(nlohmann::json{{"statements", {{{"sql", "SELECT die"}, {"steps", steps}}}}}.dump());
     backend->reply("", {call("d", "run_select_query", "SELECT die")});
     EventRecorder events;
     auto failed = turn(events, "die");
     ASSERT_FALSE(failed);
-    EXPECT_EQ(failed.error().kind(), core::IpcError::Kind::Agent);
-    EXPECT_TRUE(
-        failed.error().text().starts_with("The engine's MCP server stopped: Transport closed\n"))
-        << failed.error().text();
-    EXPECT_NE(failed.error().text().find("engine failing"), std::string::npos);
+    // The engine's last eight lines of error output.
+    EXPECT_EQ(failed.error(),
+              core::IpcError::agent("The engine's MCP server stopped: Transport closed\nfailing "
+                                    "5\nfailing 6\nfailing 7\nfailing 8\nfailing 9\nfailing "
+                                    "10\nfailing 11\nfailing 12"));
     EXPECT_EQ(events.names().back(), "toolCallStarted");
 
     backend->reply("back");
