@@ -1,9 +1,9 @@
 #include "agent/delegate/delegated_turn.hpp"
+#include "../support/delegate_fixture.hpp"
+#include "../support/recorded_sink.hpp"
 #include "agent/delegate/prompt_texts.hpp"
 #include "agent/delegate/stop_watch.hpp"
 #include "agent/runtime/system_prompt.hpp"
-#include "../support/delegate_fixture.hpp"
-#include "../support/recorded_sink.hpp"
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/strand.hpp>
@@ -39,7 +39,10 @@ class DelegatedTurnTest : public agent::testing::DelegateTest {
   protected:
     using TurnResult = Result<TurnSummary, core::IpcError>;
 
-    void SetUp() override { limits.grace = std::chrono::seconds(1); }
+    void SetUp() override {
+        DelegateTest::SetUp();
+        limits.grace = std::chrono::seconds(1);
+    }
 
     // Opens a session on the double scripted with `prompts` (one action per session/prompt).
     void open_with(json prompts, bool subagents = false) {

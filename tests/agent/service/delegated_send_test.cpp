@@ -5,12 +5,12 @@
 #include <fstream>
 #include <thread>
 
-#include "../support/acp_double.hpp"
 #include "../../ipc/fake_shell.hpp"
+#include "../support/acp_double.hpp"
+#include "../support/runtime_fixture.hpp"
 #include "agent/delegate/runtime_hookup.hpp"
 #include "agent/service/agent_commands.hpp"
 #include "core/app_log.hpp"
-#include "../support/runtime_fixture.hpp"
 
 namespace vorlane::agent::testing {
 namespace {
@@ -19,6 +19,11 @@ using nlohmann::json;
 
 class DelegatedSendTest : public RuntimeTest {
   protected:
+    void SetUp() override {
+        if (auto why = AcpDouble::cannot_start())
+            GTEST_FAIL() << *why;
+        RuntimeTest::SetUp();
+    }
     void TearDown() override {
         if (saved_path)
             ::setenv("PATH", saved_path->c_str(), 1);
@@ -105,6 +110,10 @@ class DelegatedSendTest : public RuntimeTest {
         auto messages =
             shell.call("agent_send", {{"text", text}, {"onEvent", "__CHANNEL__:7"}}, page);
         Sent sent;
+        if (messages.empty()) {
+            ADD_FAILURE() << "agent_send gave no answer";
+            return sent;
+        }
         for (std::size_t i = 0; i + 1 < messages.size(); ++i) {
             EXPECT_TRUE(messages[i].starts_with("channel 7 ")) << messages[i];
             sent.events.push_back(json::parse(messages[i].substr(10)));
@@ -187,7 +196,7 @@ TEST_F(DelegatedSendTest, TurnsStreamTheirEventsReuseTheSessionAndReplaceItWhenT
                         {"usage", {{"inputTokens", 30}, {"outputTokens", 4}}}}}}}}}});
 
     auto first = send("How many buckets?");
-    EXPECT_EQ(first.names(),
+    ASSERT_EQ(first.names(),
               (std::vector<std::string>{"delegateStarted", "assistantDelta", "toolCallStarted",
                                         "toolCallFinished", "assistantDelta"}));
     EXPECT_EQ(first.events[0]["data"], json::parse(R"({"mode":"safe","agent":"GitHub Copilot CLI",
@@ -215,6 +224,7 @@ TEST_F(DelegatedSendTest, TurnsStreamTheirEventsReuseTheSessionAndReplaceItWhenT
 
     // The same settings: the held session carries the next message, with nothing announced.
     auto second = send("And last week?");
+    ASSERT_FALSE(second.events.empty()) << second.reply;
     EXPECT_EQ(second.names().front(), "assistantDelta");
     EXPECT_EQ(agent.starts(), 1u);
     EXPECT_EQ(agent.received("session/prompt").back()["params"]["prompt"],

@@ -15,7 +15,9 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +39,17 @@ class AcpDouble {
     ~AcpDouble() {
         ::unsetenv("VORLANE_ACP_SCENARIO");
         ::unsetenv("VORLANE_ACP_RECORD");
+    }
+
+    // Why the double cannot start on this machine, or nothing. Its npm packages are installed by
+    // scripts/setup; without them node ends at once and the test would go on without a peer.
+    static std::optional<std::string> cannot_start() {
+        const std::filesystem::path folder = std::filesystem::path(ACP_AGENT_DOUBLE).parent_path();
+        const auto sdk = folder / "node_modules" / "@agentclientprotocol" / "sdk" / "package.json";
+        if (std::filesystem::exists(sdk))
+            return std::nullopt;
+        return "The ACP agent double cannot start: " + sdk.string() +
+               " is missing. Run scripts/setup, or npm ci in " + folder.string() + ".";
     }
 
     void script(const nlohmann::json& scenario) { write_file(scenario_, scenario.dump()); }

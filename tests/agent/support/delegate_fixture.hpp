@@ -70,6 +70,11 @@ class FakeEngine : public connection::EngineHandle {
 
 class DelegateTest : public ::testing::Test {
   protected:
+    void SetUp() override {
+        if (auto why = AcpDouble::cannot_start())
+            GTEST_FAIL() << *why;
+    }
+
     delegate::DelegateEnvironment environment() {
         delegate::DelegateEnvironment env;
         env.executor = host.runtime.executor();
