@@ -84,7 +84,11 @@ describe("cartesian model", () => {
     expect(m.labels).toHaveLength(kept);
     expect(m.series[0].values).toHaveLength(kept);
     expect(m.notes).toEqual([note]);
-    if (m.positions) expect(m.labels[0]).toBe(rows[count - 1][0]);
+    if (m.positions) {
+      expect(m.labels[0]).toBe(rows[count - 1][0]);
+      expect(m.positions).toHaveLength(kept);
+      expect(m.positions.at(-1)).toBe(Date.parse(m.labels.at(-1)!));
+    }
   });
 
   test.each([
@@ -103,6 +107,18 @@ describe("cartesian model", () => {
     if (count === 9) {
       expect(m.series.map((s) => s.name)).toEqual(["s2", "s3", "s4", "s5", "s6", "s7", "s8", "Other"]);
       expect(m.series[7].values).toEqual([3, -1]);
+    }
+  });
+
+  test("only a bar chart lies on its side, and only a bar chart takes the shorter point limit", () => {
+    const rows = Array.from({ length: 30 }, (_, i) => [`k${i}`, String(i)]);
+    const bars = cartesian({ type: "bar", x: "k", y: "v", horizontal: true }, ["k", "v"], rows);
+    expect(bars.horizontal).toBe(true);
+    for (const type of ["line", "area", "scatter"]) {
+      const m = cartesian({ type, x: "k", y: "v", horizontal: true }, ["k", "v"], rows);
+      expect(m.horizontal).toBe(false);
+      expect(m.labels).toHaveLength(30);
+      expect(m.notes).toEqual([]);
     }
   });
 

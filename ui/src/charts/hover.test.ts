@@ -51,6 +51,23 @@ describe("pointerHover", () => {
     expect(pointerHover(m, layout, layout.centres[2] - 5, 0)?.index).toBe(2);
   });
 
+  test.each([
+    ["upright bars, across", model("bar", [[1, 2, 3, 4, 5]]), false],
+    ["a line, across", model("line", [[1, 2, 3, 4, 5]]), false],
+    ["horizontal bars, down", model("bar", [[1, 2, 3, 4, 5]], true), true],
+  ] as const)("every point of %s is read where it stands, the first and last too", (_name, m, horizontal) => {
+    const layout = horizontal ? layoutHorizontal(m, 600, { x: false, y: false }) : layoutVertical(m, 600, { x: false, y: false });
+    const read = (along: number) => pointerHover(m, layout, horizontal ? 0 : along, horizontal ? along : 0)?.index;
+    const spacing = layout.centres[1] - layout.centres[0];
+    layout.centres.forEach((centre, i) => {
+      expect(read(centre)).toBe(i);
+      expect(read(centre - spacing / 3)).toBe(i);
+      expect(read(centre + spacing / 3)).toBe(i);
+    });
+    expect(read(-1000)).toBe(0);
+    expect(read(5000)).toBe(4);
+  });
+
   test("scatter charts take the nearest dot of any series", () => {
     const m = model("scatter", [[1, 9], [9, 1]]);
     const layout = layoutVertical(m, 600, { x: false, y: false });

@@ -55,6 +55,24 @@ describe("layoutVertical", () => {
     expect(layout.bandTicks.map((t) => t.label)).toEqual(["4 Jan", "6 Jan", "8 Jan", "10 Jan"]);
   });
 
+  test.each([
+    ["numbers", "number", [3, 5, 11], ["3", "5", "11"]],
+    ["times", "time", [Date.UTC(2024, 0, 1), Date.UTC(2024, 0, 3), Date.UTC(2024, 0, 9)], ["2024-01-01", "2024-01-03", "2024-01-09"]],
+  ] as const)("points on an axis of %s sit in proportion, the ends 10 px inside the plot", (_name, xKind, positions, labels) => {
+    const m = model("line", [[1, 2, 3]], { labels: [...labels], positions: [...positions], xKind });
+    const layout = layoutVertical(m, 600, NO_TITLES);
+    const { left, plotWidth } = layout.frame;
+    // The middle point is a quarter of the way from the first to the last.
+    expect(layout.centres).toEqual([left + 10, left + 10 + (plotWidth - 20) / 4, left + plotWidth - 10]);
+    expect(layout.lines[0].points.map((p) => p.x)).toEqual(layout.centres);
+    // Each tick stands where a point of its value would.
+    const at = (value: number) => left + 10 + ((value - positions[0]) / (positions[2] - positions[0])) * (plotWidth - 20);
+    // Labels "4" on the number axis, "3 Jan" on the time axis.
+    const valueOf = (label: string) => (xKind === "number" ? Number(label) : Date.UTC(2024, 0, Number(label.split(" ")[0])));
+    expect(layout.bandTicks.length).toBeGreaterThan(1);
+    for (const tick of layout.bandTicks) expect(tick.at).toBeCloseTo(at(valueOf(tick.label)), 6);
+  });
+
   test("a number axis keeps only ticks inside the span; without any, the end points are the ticks", () => {
     const numbers = model("scatter", [[1, 2, 3]], { labels: ["3", "7", "11"], positions: [3, 7, 11], xKind: "number" });
     expect(layoutVertical(numbers, 600, NO_TITLES).bandTicks.map((t) => t.label)).toEqual(["4", "6", "8", "10"]);
@@ -90,6 +108,25 @@ describe("layoutVertical", () => {
     expect(zero.bottom - zero.top).toBeCloseTo(1, 2);
     expect(zero.bottom).toBeCloseTo(layout.zero, 2);
     expect(layout.bars.every((b) => isRounded(b.path))).toBe(true);
+  });
+
+  test.each([
+    ["upright", false],
+    ["horizontal", true],
+  ] as const)("%s grouped bars stand side by side, 2 px apart, centred on their point", (_name, horizontal) => {
+    const m = model("bar", [[3, 1, 2], [2, 2, 2], [1, 3, 1]], { horizontal });
+    const layout = horizontal ? layoutHorizontal(m, 600, NO_TITLES) : layoutVertical(m, 600, NO_TITLES);
+    const across = (path: string) => {
+      const b = bounds(path);
+      return horizontal ? { from: b.top, to: b.bottom } : { from: b.left, to: b.right };
+    };
+    layout.centres.forEach((centre, index) => {
+      const group = layout.bars.filter((b) => b.index === index).map((b) => across(b.path));
+      expect(group).toHaveLength(3);
+      expect(group[1].from - group[0].to).toBeCloseTo(2, 1);
+      expect(group[2].from - group[1].to).toBeCloseTo(2, 1);
+      expect((group[0].from + group[2].to) / 2).toBeCloseTo(centre, 1);
+    });
   });
 
   test("bar thickness is 72% of the band less the gaps, at most 24 px", () => {
