@@ -30,6 +30,7 @@ describe("parseMarkdown", () => {
     ["seven hash signs, or a hash before a letter", "####### x\n#tag", [para("####### x", "#tag")]],
     ["a heading closes the paragraph", "text\n# Head\nmore", [para("text"), heading(1, "Head"), para("more")]],
     ["rules", "---\n***\n___\n   -----  ", [rule, rule, rule, rule]],
+    ["a rule right after a paragraph line ends the paragraph", "one\n---\ntwo", [para("one"), rule, para("two")]],
     ["spaced hyphens form a list item", "- - -", [list(false, 1, [[0, "- -"]])]],
     ["a table", "| a | b |\n|---|:-:|\n| 1 | 2 |\n3 | 4", [table(["a", "b"], [["1", "2"], ["3", "4"]])]],
     ["a table ends at a line without a bar", "a|b\n-|-\n1|2\nafter", [table(["a", "b"], [["1", "2"]]), para("after")]],

@@ -1,5 +1,5 @@
 import { describe, expect, test } from "vitest";
-import { isSqlBlock, splitFencedBlocks, type AnswerSegment } from "./fences";
+import { hasChartFence, isSqlBlock, splitFencedBlocks, type AnswerSegment } from "./fences";
 
 const text = (t: string): AnswerSegment => ({ kind: "text", text: t });
 const code = (language: string, c: string): AnswerSegment => ({ kind: "code", language, code: c });
@@ -54,5 +54,21 @@ describe("isSqlBlock", () => {
     ["text", text("SELECT 1"), false],
   ])("%s", (_name, segment, expected) => {
     expect(isSqlBlock(segment)).toBe(expected);
+  });
+});
+
+describe("hasChartFence", () => {
+  test.each<[string, string, boolean]>([
+    ["a chart fence", 'Here:\n```chart\n{"type": "bar"}\n```', true],
+    ["a chart fence in capitals", "```CHART\n{}\n```", true],
+    ["a chart fence still being written", "Here:\n```chart\n{", true],
+    ["a chart fence after a sql fence", "```sql\nSELECT 1\n```\n```chart\n{}\n```", true],
+    ["a sql fence", "Run:\n```sql\nSELECT 1\n```", false],
+    ["an untagged fence", "```\nx\n```", false],
+    ["a fence tagged with a longer word", "```charts\n{}\n```", false],
+    ["the word in the text", "A chart would help: ```chart``` later", false],
+    ["no fence", "plain answer", false],
+  ])("%s", (_name, text, expected) => {
+    expect(hasChartFence(text)).toBe(expected);
   });
 });

@@ -58,6 +58,53 @@ describe("useStatementRun", () => {
   });
 });
 
+describe("two runs at once", () => {
+  it("the newer run keeps its own messages and its Stop, whatever the older one still does", async () => {
+    vi.useFakeTimers();
+    try {
+      const fake = new FakeBackend();
+      const runs = new Map<string, { emit: (message: unknown) => void; finish: (value: unknown) => void }>();
+      fake.handle("query_run", (args, call) => new Promise((resolve) => runs.set(args.runId as string, { emit: call.emit, finish: resolve })));
+      fake.reply("query_abandon", true);
+      const ids = ["older", "newer"];
+      const { result } = renderHook(() => useStatementRunWith(fake.client, () => ids.shift()!));
+      let older: Promise<unknown> = Promise.resolve();
+      act(() => {
+        older = result.current.run("SELECT 1");
+      });
+      act(() => {
+        void result.current.run("SELECT 2");
+      });
+      await act(async () => {
+        await vi.advanceTimersByTimeAsync(0);
+      });
+      expect([...runs.keys()]).toEqual(["older", "newer"]);
+      const started = (sql: string) => ({ event: "statementStarted", data: { index: 0, total: 1, sql } });
+      // A late message of the older run, then the newer run's own, gathered in one interval.
+      act(() => {
+        runs.get("older")!.emit(started("SELECT 1"));
+        runs.get("newer")!.emit(started("SELECT 2"));
+        runs.get("newer")!.emit({ event: "columns", data: { index: 0, columns: ["two"] } });
+      });
+      await act(async () => {
+        await vi.advanceTimersByTimeAsync(50);
+      });
+      expect(result.current.state.runId).toBe("newer");
+      expect(result.current.state.statements.map((st) => [st.sql, st.columns])).toEqual([["SELECT 2", ["two"]]]);
+
+      // The older run settling leaves the newer one stoppable.
+      await act(async () => {
+        runs.get("older")!.finish({ statements: 1, completed: 1, failed: false, abandoned: false, elapsedMs: 1 });
+        await older;
+      });
+      result.current.stopWaiting();
+      expect(fake.calls.filter((c) => c.command === "query_abandon").map((c) => c.args)).toEqual([{ runId: "newer" }]);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+});
+
 describe("gathering channel messages", () => {
   it("applies messages that arrive apart within 50 ms, in order, and a late one after the end", async () => {
     vi.useFakeTimers();

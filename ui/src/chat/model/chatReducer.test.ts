@@ -114,6 +114,19 @@ describe("chatReducer", () => {
     expect(b).toMatchObject({ status: "done", text: "done", table: results, engineNotes: ["HTTP 429"], elapsedMs: 12, approval: { decision: "accept" } });
   });
 
+  test("of two calls running at once, each takes only its own result", () => {
+    const rows = table(["n"], [["2"]]);
+    const one = fold([started("a", "run_select_query", "SELECT 1"), started("b", "run_select_query", "SELECT 2"), finished("b", { text: "2", table: rows, elapsedMs: 7 })]);
+    const [a, b] = tools(one.items);
+    expect(a).toMatchObject({ status: "running", text: "", table: null, elapsedMs: null });
+    expect(b).toMatchObject({ status: "done", text: "2", table: rows, elapsedMs: 7 });
+    const both = tools(fold([finished("a", { isError: true, text: "1", elapsedMs: 9 })], one).items);
+    expect(both.map((t) => [t.status, t.text, t.elapsedMs])).toEqual([
+      ["error", "1", 9],
+      ["done", "2", 7],
+    ]);
+  });
+
   test("answering decides only pending approvals of that id", () => {
     const state = fold([
       started("a", "run_mutation_query", "DELETE x"),

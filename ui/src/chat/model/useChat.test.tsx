@@ -75,6 +75,7 @@ describe("useChat", () => {
     expect(tool.kind === "tool" && tool.approval?.decision).toBe("accept");
     expect(fake.callsOf("agent_approve")[0].args).toEqual({ approvalId: "approval-1", decision: "accept" });
     act(() => result.current.stop());
+    expect(fake.callsOf("agent_stop")).toHaveLength(1);
     expect(result.current.chat.busy).toBe(true);
     act(() => result.current.reset());
     expect(result.current.chat.items).toEqual([]);

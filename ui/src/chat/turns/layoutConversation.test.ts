@@ -87,6 +87,9 @@ describe("layoutConversation", () => {
     // An unfinished chart fence counts too.
     const writing = fold([sent("q"), ...calls, text("Here:\n```chart\n{")]);
     expect(shape(layoutConversation(writing)).filter((s) => s.startsWith("result"))).toEqual([]);
+    // A fence of another kind leaves the cards in place.
+    const withSql = fold([sent("q"), ...calls, text("To run it yourself:\n```sql\nSELECT 5\n```"), ended()]);
+    expect(shape(layoutConversation(withSql)).filter((s) => s.startsWith("result"))).toHaveLength(4);
   });
 
   test("result cards need a statement, rows and success; a call without a step stands alone", () => {
