@@ -17,6 +17,8 @@ inline constexpr const char* kMcpNoReason = "<unknown>";
 inline constexpr const char* kMcpInputRounds =
     "input_required did not complete within {} MRTR rounds";
 inline constexpr const char* kMcpAbandoned = "request abandoned by the caller";
+// The reader's description of the line.
+inline constexpr const char* kMcpUnreadable = "the engine's answer could not be read: {}";
 // Handshake failures.
 inline constexpr const char* kHandshakeClosed = "connection closed: {}";  // what was awaited
 inline constexpr const char* kHandshakeAwaited = "initialize response";
@@ -25,8 +27,6 @@ inline constexpr const char* kSendInitialize = "send initialize request";
 inline constexpr const char* kSendInitialized = "send initialized notification";
 inline constexpr const char* kSendPingAnswer = "send pre-init ping response";
 inline constexpr const char* kHandshakeRpcError = "JSON-RPC error: {}";
-inline constexpr const char* kHandshakeNotResponse =
-    "expect initialized response, but received: {}";
 inline constexpr const char* kHandshakeNotResult = "expect initialized result, but received: {}";
 inline constexpr const char* kHandshakeIdConflict =
     "conflict initialized response id: expected {}, got {}";
@@ -45,6 +45,8 @@ inline constexpr const char* kHandshakeFailed =
 inline constexpr const char* kListingFailed = "Could not list the engine's tools: {}";
 // The client's failure text, the engine's last error-output lines.
 inline constexpr const char* kEngineStopped = "The engine's MCP server stopped: {}\n{}";
+inline constexpr const char* kEngineLineTooLong =
+    "The engine sent a message larger than 64 MiB; the session was closed.";
 inline constexpr const char* kToolCallFailed = "The tool call failed: {}";
 inline constexpr const char* kNoteMarker = "http response status code:";
 inline constexpr const char* kToolStoppedText =

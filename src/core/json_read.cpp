@@ -193,6 +193,10 @@ Result<nlohmann::json, std::string> parse_json_strict(std::string_view text) {
     return parse_json_with(text, nullptr);
 }
 
+bool refuse_no_duplicate(std::span<const std::string>, std::string_view) {
+    return false;
+}
+
 Result<nlohmann::json, std::string> parse_json_strict(std::string_view text,
                                                       const DuplicateKeyRule& refuse) {
     return parse_json_with(text, &refuse);

@@ -30,6 +30,9 @@ Result<nlohmann::json, std::string> parse_json_strict(std::string_view text);
 using DuplicateKeyRule =
     std::function<bool(std::span<const std::string> path, std::string_view key)>;
 
+// The rule that refuses no repeated key: each keeps its last value, as a browser's reader does.
+bool refuse_no_duplicate(std::span<const std::string> path, std::string_view key);
+
 // As above, but a key given twice is refused only where `refuse` says so.
 Result<nlohmann::json, std::string> parse_json_strict(std::string_view text,
                                                       const DuplicateKeyRule& refuse);

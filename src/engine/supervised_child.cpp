@@ -142,6 +142,10 @@ Result<McpProcess, core::IpcError> spawn_with_pipes(platform::ProcessJob& job,
 
 asio::awaitable<void> stop_child(SupervisedChild& child, std::chrono::milliseconds limit) {
     child.request_kill();
+    co_await wait_for_end(child, limit);
+}
+
+asio::awaitable<void> wait_for_end(SupervisedChild& child, std::chrono::milliseconds limit) {
     auto exit = child.exit();
     auto ended = [](const std::optional<ExitRecord>& record) { return record.has_value(); };
     // Ends at the record, at a closed watch (the waiter is gone), or at the limit.

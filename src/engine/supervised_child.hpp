@@ -106,6 +106,10 @@ Result<McpProcess, core::IpcError> spawn_with_pipes(platform::ProcessJob& job,
                                                     std::vector<std::string> arguments,
                                                     const std::filesystem::path& working_folder);
 
+// Waits until the child's end is recorded, the waiter is gone, or `limit` passed, without asking
+// for the end. Never fails.
+boost::asio::awaitable<void> wait_for_end(SupervisedChild& child, std::chrono::milliseconds limit);
+
 // Asks for the child's end and waits until it is recorded, the waiter is gone, or `limit` passed.
 // Never fails.
 boost::asio::awaitable<void> stop_child(SupervisedChild& child,

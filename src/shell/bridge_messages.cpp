@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "core/json_message_text.hpp"
 #include "core/json_read.hpp"
-#include "shell/page_message_text.hpp"
 #include "shell/shell_texts.hpp"
 
 namespace vorlane::shell {
@@ -32,13 +32,11 @@ std::string quoted(std::string_view text) {
 }  // namespace
 
 Result<PageMessage, BadPageMessage> parse_page_message(std::string_view text) {
-    const std::string readable = readable_page_text(text);
+    const std::string readable = core::readable_json_text(text);
     // A key given twice keeps its last value, as the page's own JSON reader would.
-    static const core::DuplicateKeyRule last_wins = [](std::span<const std::string>,
-                                                       std::string_view) { return false; };
-    auto parsed = core::parse_json_strict(readable, last_wins);
+    auto parsed = core::parse_json_strict(readable, core::refuse_no_duplicate);
     if (!parsed)
-        return fail(BadPageMessage{find_message_id(readable),
+        return fail(BadPageMessage{core::find_message_id(readable),
                                    fmt::format(texts::kMessageUnreadable, parsed.error())});
     json& message = *parsed;
     if (!message.is_object())

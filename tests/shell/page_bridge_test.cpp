@@ -16,7 +16,6 @@
 #include "ipc/dispatcher.hpp"
 #include "shell/app_context.hpp"
 #include "shell/page_bridge.hpp"
-#include "shell/page_message_text.hpp"
 
 namespace vorlane::shell {
 namespace {
@@ -237,25 +236,6 @@ TEST_F(PageBridgeTest, EveryMessageWithAReadableIdIsAnswered) {
 TEST_F(PageBridgeTest, CloseRequestsNeedNoId) {
     bridge->receive(R"({"kind":"closeWindow"})");
     EXPECT_EQ(close_requests, 1);
-}
-
-TEST(PageMessageText, OnlyLoneSurrogateEscapesInsideStringsAreReplaced) {
-    struct Case {
-        std::string text;
-        std::string readable;
-    };
-    const Case cases[] = {
-        {R"(["\ud83d\ude00"])", R"(["\ud83d\ude00"])"},  // a pair stays
-        {R"(["\uD83D\uDE00"])", R"(["\uD83D\uDE00"])"},
-        {R"(["\ud83d\ud83d\ude00"])", R"(["\ufffd\ud83d\ude00"])"},
-        {R"(["\\ud800"])", R"(["\\ud800"])"},  // an escaped reverse solidus, then text
-        {R"(["\"\ud800"])", R"(["\"\ufffd"])"},
-        {R"(["\ud800)", R"(["\ufffd)"},
-        {R"(["\u00e9\u0041"])", R"(["\u00e9\u0041"])"},
-        {R"(["\ud8"])", R"(["\ud8"])"},  // not an escape the reader accepts: left to refuse
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(readable_page_text(c.text), c.readable) << c.text;
 }
 
 }  // namespace

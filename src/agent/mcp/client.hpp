@@ -1,27 +1,29 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 
+#include "agent/jsonrpc/messages.hpp"
 #include "agent/mcp/failure.hpp"
-#include "agent/mcp/json_rpc.hpp"
 #include "async/oneshot.hpp"
 #include "base/result.hpp"
 #include "base/unique_fd.hpp"
 
 namespace vorlane::agent::mcp {
 
+using jsonrpc::RpcError;
+
 // The answer to one request of the peer: a result, or an error answer.
-using HandlerAnswer = std::variant<Json, RpcError>;
+using HandlerAnswer = jsonrpc::Outcome;
 
 // Answers the peer's requests (and the input requests inside answers). Runs on the runtime,
 // several at once; it may wait as long as it needs without holding up other messages.
@@ -29,7 +31,7 @@ using RequestHandler =
     std::function<boost::asio::awaitable<HandlerAnswer>(std::string method, Json params)>;
 
 struct ClientLimits {
-    // The longest message line read; a longer one ends the connection.
+    // The longest message line read; a longer one closes the connection.
     std::size_t max_line_bytes = 64u << 20;
 };
 
@@ -48,11 +50,12 @@ class TaskEnd {
     async::OneshotReceiver<bool> end_;
 };
 
-// An MCP client on a peer's standard streams: JSON-RPC 2.0, one message per line. A background
-// task reads the peer's messages, hands each answer to the request waiting for it and runs the
-// handler for each request of the peer. Requests have no time limit of their own: one ends with
-// its answer, when the connection ends, when the client is cancelled, or when the caller drops
-// it (the peer is then told with notifications/cancelled). Releasing the client cancels it.
+// An MCP client on a peer's standard streams: the handshake and the input rounds of MCP on a
+// JSON-RPC connection. The connection's reader hands each request of the peer to the handler, on
+// a task of its own, and writes its answer; notifications are not looked at. Lines are read with
+// invalid UTF-8 replaced, up to the line cap. Requests have no time limit of their own: one ends
+// with its answer, when the connection ends, when the client is cancelled, or when the caller
+// drops it (the peer is then told with notifications/cancelled). Releasing the client cancels it.
 class McpClient {
   public:
     // Starts reading `from_peer` at once; writes go to `to_peer`.
@@ -62,9 +65,10 @@ class McpClient {
     McpClient(const McpClient&) = delete;
     McpClient& operator=(const McpClient&) = delete;
 
-    // The initialize exchange, then notifications/initialized. Gives the peer's initialize result,
-    // or the description of what went wrong ("connection closed: initialize response", ...).
-    boost::asio::awaitable<Result<Json, std::string>> initialize(Json params);
+    // The initialize exchange, then notifications/initialized. Gives the peer's initialize result.
+    // Requests and notifications of the peer before the result are served as always; another
+    // answer than the one to initialize fails the handshake.
+    boost::asio::awaitable<Result<Json, HandshakeFailure>> initialize(Json params);
 
     // One request; the peer's result.
     boost::asio::awaitable<Result<Json, McpFailure>> request(std::string method, Json params);
@@ -72,6 +76,12 @@ class McpClient {
     // Runs the handler on several input requests at once; their answers in the same order.
     boost::asio::awaitable<std::vector<HandlerAnswer>> serve_all(
         std::vector<std::pair<std::string, Json>> requests);
+
+    // Closes gently, then cancels: waits, at most `owed`, until every request of the peer that is
+    // being served has been answered, so that an answer the peer is owed is written first; then
+    // ends the peer's input and waits, at most `exit`, for the peer to end its output.
+    boost::asio::awaitable<void> close(std::chrono::milliseconds owed,
+                                       std::chrono::milliseconds exit);
 
     // Stops the client: pending requests fail with "task cancelled for reason {}", the streams
     // are closed and the background task ends. Only the first call counts.
@@ -86,7 +96,6 @@ class McpClient {
 
   private:
     std::shared_ptr<detail::ClientState> state_;
-    std::optional<TaskEnd> task_;
 };
 
 }  // namespace vorlane::agent::mcp

@@ -3,34 +3,77 @@
 #include <fmt/format.h>
 
 #include "agent/agent_texts.hpp"
+#include "agent/jsonrpc/message_lines.hpp"
 
 namespace vorlane::agent::mcp {
 
 using Kind = McpFailure::Kind;
 
-McpFailure rpc_failure(const RpcError& error) {
-    return {Kind::Rpc, fmt::format(fmt::runtime(texts::kMcpRpcError), rpc_error_text(error))};
+namespace {
+
+const char* step_text(HandshakeStep step) {
+    switch (step) {
+        case HandshakeStep::Initialize:
+            return texts::kSendInitialize;
+        case HandshakeStep::Initialized:
+            return texts::kSendInitialized;
+        case HandshakeStep::PingAnswer:
+            break;
+    }
+    return texts::kSendPingAnswer;
 }
 
-McpFailure send_failure(const std::string& cause) {
-    return {Kind::Send, fmt::format(fmt::runtime(texts::kMcpSendError), cause)};
+// The peer's error as "{code}: {message}({data})".
+std::string remote_summary(const McpFailure& failure) {
+    return jsonrpc::error_summary(failure.remote.value_or(jsonrpc::RpcError{}));
 }
 
-McpFailure closed_failure() {
-    return {Kind::Closed, texts::kMcpClosed};
-}
+}  // namespace
 
-McpFailure unexpected_failure() {
-    return {Kind::Unexpected, texts::kMcpUnexpected};
-}
-
-McpFailure cancelled_failure(const std::optional<std::string>& reason) {
-    return {Kind::Cancelled,
-            fmt::format(fmt::runtime(texts::kMcpCancelled), reason.value_or(texts::kMcpNoReason))};
+std::string failure_text(const McpFailure& failure) {
+    switch (failure.kind) {
+        case Kind::Remote:
+            return fmt::format(fmt::runtime(texts::kMcpRpcError), remote_summary(failure));
+        case Kind::Send:
+            return fmt::format(fmt::runtime(texts::kMcpSendError), failure.detail);
+        case Kind::Closed:
+            return texts::kMcpClosed;
+        case Kind::Oversized:
+            return texts::kEngineLineTooLong;
+        case Kind::Cancelled:
+            return fmt::format(fmt::runtime(texts::kMcpCancelled),
+                               failure.detail.empty() ? texts::kMcpNoReason : failure.detail);
+        case Kind::Unreadable:
+            return fmt::format(fmt::runtime(texts::kMcpUnreadable), failure.detail);
+        case Kind::Unexpected:
+            break;
+    }
+    return failure.detail.empty() ? std::string(texts::kMcpUnexpected) : failure.detail;
 }
 
 McpFailure input_rounds_failure(unsigned rounds) {
-    return {Kind::InputRounds, fmt::format(fmt::runtime(texts::kMcpInputRounds), rounds)};
+    return McpFailure::of(Kind::Unexpected,
+                          fmt::format(fmt::runtime(texts::kMcpInputRounds), rounds));
+}
+
+std::string handshake_failure_text(const HandshakeFailure& handshake) {
+    const auto& failure = handshake.failure;
+    switch (failure.kind) {
+        case Kind::Remote:
+            return fmt::format(fmt::runtime(texts::kHandshakeRpcError), remote_summary(failure));
+        case Kind::Send:
+            return fmt::format(fmt::runtime(texts::kHandshakeSend), failure.detail,
+                               step_text(handshake.step));
+        case Kind::Closed:
+            return fmt::format(fmt::runtime(texts::kHandshakeClosed), texts::kHandshakeAwaited);
+        case Kind::Cancelled:
+            return texts::kHandshakeCancelled;
+        case Kind::Oversized:
+        case Kind::Unreadable:
+        case Kind::Unexpected:
+            break;
+    }
+    return failure_text(failure);
 }
 
 }  // namespace vorlane::agent::mcp

@@ -6,6 +6,8 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
+#include "agent/jsonrpc/message_lines.hpp"
+
 namespace vorlane::agent::mcp {
 
 namespace asio = boost::asio;
@@ -45,11 +47,7 @@ std::pair<std::vector<std::string>, std::vector<std::pair<std::string, Json>>> i
 Json input_response(const HandlerAnswer& answer) {
     if (const auto* result = std::get_if<Json>(&answer))
         return *result;
-    const auto& error = std::get<RpcError>(answer);
-    Json body{{"code", error.code}, {"message", error.message}};
-    if (error.data)
-        body["data"] = *error.data;
-    return Json{{"error", std::move(body)}};
+    return Json{{"error", jsonrpc::error_object(std::get<RpcError>(answer))}};
 }
 
 awaitable<void> pause(std::chrono::milliseconds length) {
@@ -71,11 +69,11 @@ awaitable<Result<std::vector<Json>, McpFailure>> list_tools(McpClient& client) {
             co_return fail(std::move(page.error()));
         const auto listed = page->is_object() ? page->find("tools") : page->end();
         if (listed == page->end() || !listed->is_array())
-            co_return fail(unexpected_failure());
+            co_return fail(McpFailure::of(McpFailure::Kind::Unexpected));
         for (auto& tool : *listed) {
             const auto name = tool.is_object() ? tool.find("name") : tool.end();
             if (name == tool.end() || !name->is_string())
-                co_return fail(unexpected_failure());
+                co_return fail(McpFailure::of(McpFailure::Kind::Unexpected));
             tools.push_back(std::move(tool));
         }
         const auto next = page->find("nextCursor");
@@ -94,7 +92,7 @@ awaitable<Result<Json, McpFailure>> call_tool(McpClient& client, std::string nam
         if (!answer)
             co_return fail(std::move(answer.error()));
         if (!answer->is_object())
-            co_return fail(unexpected_failure());
+            co_return fail(McpFailure::of(McpFailure::Kind::Unexpected));
         if (!needs_input(*answer))
             co_return std::move(*answer);
         if (sent >= limits.max_requests)

@@ -38,7 +38,7 @@ mcp::RequestHandler engine_request_handler(std::shared_ptr<ApprovalState> approv
             auto answer = co_await answer_elicitation(approvals, std::move(params));
             co_return answer;
         }
-        co_return mcp::RpcError{mcp::kMethodNotFound, method, std::nullopt};
+        co_return jsonrpc::RpcError{jsonrpc::kMethodNotFound, method, std::nullopt};
     };
 }
 

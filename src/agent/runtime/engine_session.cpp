@@ -17,10 +17,6 @@ constexpr std::size_t kHandshakeTailLines = 8;
 // How long a failed opening waits for the engine's end, so that its error output is complete.
 constexpr auto kExitDrainLimit = std::chrono::seconds(2);
 
-std::string joined(const std::vector<std::string>& lines) {
-    return fmt::format("{}", fmt::join(lines, "\n"));
-}
-
 std::string timed_out(std::chrono::milliseconds limit) {
     return fmt::format(fmt::runtime(texts::kTimedOut), static_cast<double>(limit.count()) / 1000);
 }
@@ -38,6 +34,40 @@ ToolSpec tool_spec(const Json& tool) {
     return spec;
 }
 
+// How far the opening came, and why it stopped; written by the opening, read once it has ended
+// or its time has run out.
+struct Opening {
+    bool listing = false;  // the handshake succeeded; the tools are being listed
+    std::optional<mcp::HandshakeFailure> handshake_failed;
+    std::optional<mcp::McpFailure> listing_failed;
+};
+
+boost::asio::awaitable<void> handshake_and_list(EngineToolSession& session, Opening& opening) {
+    auto handshake = co_await session.service->initialize(client_initialize_params());
+    if (!handshake) {
+        opening.handshake_failed = std::move(handshake).error();
+        co_return;
+    }
+    if (auto text = handshake->find("instructions"); text != handshake->end() && text->is_string())
+        session.instructions = text->get<std::string>();
+    session.protocol_version = (*handshake)["protocolVersion"].get<std::string>();
+    opening.listing = true;
+    auto listing = co_await mcp::list_tools(*session.service);
+    if (!listing) {
+        opening.listing_failed = std::move(listing).error();
+        co_return;
+    }
+    for (const auto& tool : *listing)
+        session.tools.push_back(tool_spec(tool));
+}
+
+bool oversized(const Opening& opening) {
+    using Kind = mcp::McpFailure::Kind;
+    return (opening.handshake_failed &&
+            opening.handshake_failed->failure.kind == Kind::Oversized) ||
+           (opening.listing_failed && opening.listing_failed->kind == Kind::Oversized);
+}
+
 }  // namespace
 
 Json client_initialize_params() {
@@ -53,56 +83,50 @@ open_engine_session(boost::asio::any_io_executor executor, engine::McpProcess pr
     session->stderr_tail = process.log;
     session->child_guard = std::move(process.child);
     session->input_rounds = limits.input_rounds;
+    session->owed_answers = limits.owed_answers;
+    session->exit_grace = limits.exit_grace;
     session->service = std::make_unique<mcp::McpClient>(
         executor, std::move(process.output), std::move(process.input),
         engine_request_handler(std::move(approvals)));
 
-    auto handshake = co_await async::with_timeout(
-        session->service->initialize(client_initialize_params()), limits.handshake);
-    std::optional<std::string> broken;
-    if (!handshake)
-        broken = timed_out(limits.handshake);
-    else if (!*handshake)
-        broken = handshake->error();
-    if (broken) {
-        session->service.reset();
-        if (session->child_guard)
-            co_await engine::stop_child(*session->child_guard, kExitDrainLimit);
-        const auto tail = session->stderr_tail
-                              ? session->stderr_tail->last_lines(kHandshakeTailLines)
-                              : std::vector<std::string>{};
-        co_return fail(core::IpcError::agent(
-            fmt::format(fmt::runtime(texts::kHandshakeFailed), *broken, joined(tail))));
-    }
-    const Json& result = handshake->value();
-    if (auto text = result.find("instructions"); text != result.end() && text->is_string())
-        session->instructions = text->get<std::string>();
-    session->protocol_version = result["protocolVersion"].get<std::string>();
+    Opening opening;
+    auto opened =
+        co_await async::with_timeout(handshake_and_list(*session, opening), limits.opening);
+    const bool in_time = opened.has_value();
+    if (in_time && !opening.handshake_failed && !opening.listing_failed)
+        co_return session;
 
-    auto listing = co_await async::with_timeout(mcp::list_tools(*session->service), limits.listing);
-    std::optional<std::string> unlisted;
-    if (!listing)
-        unlisted = timed_out(limits.listing);
-    else if (!*listing)
-        unlisted = listing->error().text;
-    if (unlisted)
+    session->service.reset();
+    if (oversized(opening))
+        co_return fail(core::IpcError::agent(texts::kEngineLineTooLong));
+    if (opening.listing) {
+        const auto why =
+            in_time ? mcp::failure_text(*opening.listing_failed) : timed_out(limits.opening);
         co_return fail(
-            core::IpcError::agent(fmt::format(fmt::runtime(texts::kListingFailed), *unlisted)));
-    for (const auto& tool : listing->value())
-        session->tools.push_back(tool_spec(tool));
-    co_return session;
+            core::IpcError::agent(fmt::format(fmt::runtime(texts::kListingFailed), why)));
+    }
+    const auto why = in_time ? mcp::handshake_failure_text(*opening.handshake_failed)
+                             : timed_out(limits.opening);
+    if (session->child_guard)
+        co_await engine::stop_child(*session->child_guard, kExitDrainLimit);
+    const auto tail = session->stderr_tail ? session->stderr_tail->last_lines(kHandshakeTailLines)
+                                           : std::vector<std::string>{};
+    co_return fail(core::IpcError::agent(
+        fmt::format(fmt::runtime(texts::kHandshakeFailed), why, fmt::join(tail, "\n"))));
 }
 
 boost::asio::awaitable<void> close_engine_session(std::unique_ptr<EngineToolSession> session) {
     if (!session)
         co_return;
     if (session->service) {
-        session->service->cancel();
+        co_await session->service->close(session->owed_answers, session->exit_grace);
         auto task = session->service->take_task();
         if (task)
             co_await task->wait();
         session->service.reset();
     }
+    if (session->child_guard)
+        co_await engine::wait_for_end(*session->child_guard, session->exit_grace);
     session->tools.clear();
     session->stderr_tail.reset();
     session->child_guard.reset();

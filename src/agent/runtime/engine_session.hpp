@@ -25,9 +25,14 @@ using backends::ToolSpec;
 
 // Time limits of the engine tool session; tests shorten them.
 struct SessionLimits {
-    // The initialize exchange, and the whole tool listing, each.
-    std::chrono::milliseconds handshake = std::chrono::seconds(60);
-    std::chrono::milliseconds listing = std::chrono::seconds(60);
+    // The opening: the initialize exchange and every page of the tool listing, together.
+    std::chrono::milliseconds opening = std::chrono::seconds(60);
+    // How long closing waits for the answers the engine is still owed (an approval cancelled
+    // just before) to be written.
+    std::chrono::milliseconds owed_answers = std::chrono::seconds(2);
+    // How long closing then waits for the engine to read its input to the end and exit by itself,
+    // before it is ended.
+    std::chrono::milliseconds exit_grace = std::chrono::seconds(2);
     mcp::InputRoundLimits input_rounds;
 };
 
@@ -41,19 +46,25 @@ struct EngineToolSession {
     std::shared_ptr<core::LogTail> stderr_tail;
     std::unique_ptr<engine::SupervisedChild> child_guard;  // releasing it ends the process
     mcp::InputRoundLimits input_rounds;
+    std::chrono::milliseconds owed_answers{0};  // closing waits this long for owed answers
+    std::chrono::milliseconds exit_grace{0};    // and then this long for the engine's exit
     std::atomic<std::uint64_t> calls_in_flight{0};
     std::atomic<bool> calls_overlapped{false};  // a call started while another one ran
 };
 
 // Turns a freshly started engine MCP process into a session: the handshake with the workbench's
-// client identity, then the whole tool listing. Fails with Agent "Could not start a session with
-// the engine's MCP server: {}\n{}" (with the engine's last 8 error-output lines) or "Could not
-// list the engine's tools: {}"; the process is ended on every failure.
+// client identity, then the whole tool listing, within one time limit. Fails with Agent "Could not
+// start a session with the engine's MCP server: {}\n{}" (with the engine's last 8 error-output
+// lines), "Could not list the engine's tools: {}", or, when the engine sent a line past the cap,
+// "The engine sent a message larger than 64 MiB; the session was closed."; the process is ended on
+// every failure.
 boost::asio::awaitable<Result<std::unique_ptr<EngineToolSession>, core::IpcError>>
 open_engine_session(boost::asio::any_io_executor executor, engine::McpProcess process,
                     std::shared_ptr<ApprovalState> approvals, SessionLimits limits = {});
 
-// Cancels the session's client, waits for its background task to end and ends the process.
+// Writes the answers the engine is still owed, cancels the session's client, waits for its
+// background task to end, gives the engine a moment to read its input to the end and exit, and
+// ends the process.
 boost::asio::awaitable<void> close_engine_session(std::unique_ptr<EngineToolSession> session);
 
 // A session counts as closed once its client was cancelled, its connection ended or its engine

@@ -74,7 +74,9 @@ boost::asio::awaitable<Result<EngineToolResult, core::IpcError>> call_engine_too
         result.engine_notes = std::move(notes);
         co_return result;
     }
-    const auto& failure = answer.error().text;
+    if (answer.error().kind == mcp::McpFailure::Kind::Oversized)
+        co_return fail(core::IpcError::agent(texts::kEngineLineTooLong));
+    const auto failure = mcp::failure_text(answer.error());
     if (!is_closed(session)) {
         co_return EngineToolResult{fmt::format(fmt::runtime(texts::kToolCallFailed), failure),
                                    std::nullopt, std::move(notes), true};

@@ -23,7 +23,8 @@ struct EngineToolResult {
 
 // One tools/call on the session, without a time limit. A failure while the session lives is a
 // result with is_error and "The tool call failed: {}"; a failure on a closed session fails with
-// Agent "The engine's MCP server stopped: {}\n{}". Dropping the wait abandons the call.
+// Agent "The engine's MCP server stopped: {}\n{}", or "The engine sent a message larger than 64
+// MiB; the session was closed." when that closed it. Dropping the wait abandons the call.
 boost::asio::awaitable<Result<EngineToolResult, core::IpcError>> call_engine_tool(
     EngineToolSession& session, std::string name, nlohmann::json arguments);
 

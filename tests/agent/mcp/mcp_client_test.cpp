@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <thread>
 
+#include "../support/background.hpp"
+#include "../support/scripted_peer.hpp"
 #include "agent/mcp/client.hpp"
 #include "agent/mcp/tool_requests.hpp"
 #include "platform/child_process.hpp"
-#include "../support/background.hpp"
-#include "../support/scripted_peer.hpp"
 
 namespace vorlane::agent::mcp {
 namespace {
@@ -15,6 +17,10 @@ namespace {
 using testing::start;
 
 const Json kInitParams = {{"protocolVersion", "2025-11-25"}};
+
+std::string deep(std::size_t levels) {
+    return std::string(levels, '[') + std::string(levels, ']');
+}
 
 boost::asio::awaitable<void> call_slowly(McpClient& client) {
     Json params = {{"name", "slow"}};
@@ -35,7 +41,7 @@ class McpClientTest : public ::testing::Test {
                     co_return Json::object();
                 if (method == "elicitation/create")
                     co_return Json{{"action", "accept"}, {"echo", params["message"]}};
-                co_return RpcError{kMethodNotFound, method, std::nullopt};
+                co_return RpcError{jsonrpc::kMethodNotFound, method, std::nullopt};
             };
         client = std::make_unique<McpClient>(runtime.executor(), std::move(peer.client_reads),
                                              std::move(peer.client_writes), std::move(handler));
@@ -68,9 +74,47 @@ TEST_F(McpClientTest, HandshakeAnswersPingsAndSkipsNotificationsBeforeTheResult)
     peer.write_raw("a banner that is not JSON\n");
     peer.answer(request, {{"protocolVersion", "2025-06-18"}, {"instructions", "Read me."}});
     auto result = init.get();
-    ASSERT_TRUE(result) << result.error();
+    ASSERT_TRUE(result) << handshake_failure_text(result.error());
     EXPECT_EQ((*result)["instructions"], "Read me.");
     EXPECT_EQ(*peer.read(), (Json{{"jsonrpc", "2.0"}, {"method", "notifications/initialized"}}));
+}
+
+TEST_F(McpClientTest, TheHandshakeToleratesThePeersMessagesButNoOtherAnswer) {
+    struct Case {
+        std::string line;
+        std::string broken;  // empty: the handshake goes on
+    };
+    const Case cases[] = {
+        {R"({"jsonrpc":"2.0","method":"notifications/message"})", ""},
+        {R"({"jsonrpc":"2.0","id":9,"method":"roots/list"})", ""},
+        {R"({"jsonrpc":"2.0","method":"notifications/message","params":)" + deep(200000) + "}", ""},
+        {"[1,2]", ""},
+        {R"({"jsonrpc":"2.0","id":4,"result":{}})",
+         "conflict initialized response id: expected 0, got 4"},
+        {R"({"jsonrpc":"2.0","id":"x","error":{"code":1,"message":"m"}})",
+         R"(uncorrelated error response: expected id 0, error response carried "x")"},
+        {R"({"jsonrpc":"2.0","banner":"hi"})",
+         "conflict initialized response id: expected 0, got null"},
+        {R"({"jsonrpc":"2.0","id":0,"result":)" + deep(200000) + "}",
+         "the engine's answer could not be read: recursion limit exceeded at line 1 column 161"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line.substr(0, 60));
+        peer = testing::ScriptedPeer();
+        make();
+        auto init = start(runtime, client->initialize(kInitParams));
+        auto request = *peer.read();
+        peer.write_raw(c.line + "\n");
+        if (!c.broken.empty()) {
+            auto result = init.get();
+            ASSERT_FALSE(result);
+            EXPECT_EQ(handshake_failure_text(result.error()), c.broken);
+            continue;
+        }
+        peer.answer(request, {{"protocolVersion", "2025-11-25"}});
+        auto result = init.get();
+        ASSERT_TRUE(result) << handshake_failure_text(result.error());
+    }
 }
 
 TEST_F(McpClientTest, HandshakeFailuresAreDescribed) {
@@ -102,7 +146,7 @@ TEST_F(McpClientTest, HandshakeFailuresAreDescribed) {
         c.peer_does(peer, *peer.read());
         auto result = init.get();
         ASSERT_FALSE(result) << c.description;
-        EXPECT_EQ(result.error(), c.description);
+        EXPECT_EQ(handshake_failure_text(result.error()), c.description);
     }
 }
 
@@ -113,7 +157,7 @@ TEST_F(McpClientTest, CancellingTheHandshakeSaysCancelled) {
     client->cancel();
     auto result = init.get();
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error(), "Cancelled");
+    EXPECT_EQ(handshake_failure_text(result.error()), "Cancelled");
 }
 
 TEST_F(McpClientTest, ConcurrentRequestsGetTheirOwnAnswersWhilePeerRequestsAreServed) {
@@ -140,7 +184,8 @@ TEST_F(McpClientTest, ConcurrentRequestsGetTheirOwnAnswersWhilePeerRequestsAreSe
     EXPECT_EQ((*got_b)["content"], "B");
     auto got_a = first.get();
     ASSERT_FALSE(got_a);
-    EXPECT_EQ(got_a.error(), (McpFailure{McpFailure::Kind::Rpc, "Mcp error: -32602: bad"}));
+    EXPECT_EQ(got_a.error(), McpFailure::from_peer({-32602, "bad", std::nullopt}));
+    EXPECT_EQ(failure_text(got_a.error()), "Mcp error: -32602: bad");
 }
 
 TEST_F(McpClientTest, UnknownPeerRequestsGetMethodNotFoundWithTheirName) {
@@ -179,10 +224,10 @@ TEST_F(McpClientTest, TheEndOfTheConnectionFailsPendingAndLaterRequests) {
     peer.close_output();
     auto failed = pending.get();
     ASSERT_FALSE(failed);
-    EXPECT_EQ(failed.error().text, "Transport closed");
+    EXPECT_EQ(failure_text(failed.error()), "Transport closed");
     EXPECT_TRUE(testing::eventually([&] { return client->connection_ended(); }));
     auto later = testing::run(runtime, client->request("ping", Json::object()));
-    EXPECT_EQ(later.error().text, "Transport closed");
+    EXPECT_EQ(failure_text(later.error()), "Transport closed");
     auto end = client->take_task();
     ASSERT_TRUE(end);
     testing::run(runtime, end->wait());
@@ -195,8 +240,7 @@ TEST_F(McpClientTest, CancellationFailsPendingRequestsAndEndsTheTask) {
     auto pending = start(runtime, client->request("tools/call", Json::object()));
     (void)peer.read();
     client->cancel();
-    EXPECT_EQ(pending.get().error(),
-              (McpFailure{McpFailure::Kind::Cancelled, "task cancelled for reason <unknown>"}));
+    EXPECT_EQ(failure_text(pending.get().error()), "task cancelled for reason <unknown>");
     auto end = client->take_task();
     testing::run(runtime, end->wait());
     EXPECT_TRUE(client->cancelled());
@@ -210,7 +254,93 @@ TEST_F(McpClientTest, AWriteToAClosedPeerIsASendError) {
     auto failed = testing::run(runtime, client->request("tools/call", Json::object()));
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error().kind, McpFailure::Kind::Send);
-    EXPECT_EQ(failed.error().text, "Transport send error: Broken pipe (os error 32)");
+    EXPECT_EQ(failure_text(failed.error()), "Transport send error: Broken pipe (os error 32)");
+}
+
+// Lines an engine written to misbehave sends while a tools/call waits. Each call ends by itself:
+// with its answer when the line is to be passed over, or with the failure the line causes.
+TEST_F(McpClientTest, HostileLinesNeitherCrashTheClientNorLeaveACallWaiting) {
+    const std::string nested = deep(200000);
+    const std::string answer = R"({"jsonrpc":"2.0","id":{ID},)";  // {ID}: the waiting call's
+    const std::string too_deep = "the engine's answer could not be read: recursion limit exceeded";
+    const Json parse_error = {{"code", -32700}, {"message", "Parse error"}};
+    const Json nothing = {{"content", Json::array()}};
+    const Json replaced = {{"content",
+                            {{{"type", "text"},
+                              {"text",
+                               "a\xEF\xBF\xBD"
+                               "b"}}}}};
+    struct Case {
+        const char* name;
+        std::string line;
+        // The call's failure; empty when the call gets an answer.
+        std::string failure = {};
+        // What the client writes back to the line.
+        std::optional<Json> peer_gets = std::nullopt;
+        // The result when the line itself answers the call; else the peer answers next.
+        std::optional<Json> answered_with = std::nullopt;
+    };
+    const Case cases[] = {
+        {"a deep notification",
+         R"({"jsonrpc":"2.0","method":"notifications/message","params":)" + nested + "}"},
+        {"a deep request", R"({"jsonrpc":"2.0","id":"r1","method":"ping","params":)" + nested + "}",
+         "", Json{{"jsonrpc", "2.0"}, {"id", "r1"}, {"error", parse_error}}},
+        {"an elicitation with a deep schema",
+         R"({"jsonrpc":"2.0","id":"e1","method":"elicitation/create","params":{"message":"Approve?","requestedSchema":)" +
+             nested + "}}",
+         "", Json{{"jsonrpc", "2.0"}, {"id", "e1"}, {"error", parse_error}}},
+        {"deep structured content",
+         answer + R"("result":{"content":[],"structuredContent":)" + nested + "}}", too_deep},
+        {"a tool listing with a deep schema",
+         answer + R"("result":{"tools":[{"name":"t","inputSchema":)" + nested + "}]}}", too_deep},
+        {"a deep cell",
+         answer + R"("result":{"content":[],"structuredContent":{"rows":[{"a":)" + nested + "}]}}}",
+         too_deep},
+        {"an error with deep data",
+         answer + R"("error":{"code":-1,"message":"m","data":)" + nested + "}}", too_deep},
+        {"a deep request state",
+         answer + R"("result":{"resultType":"input_required","requestState":)" + nested + "}}",
+         too_deep},
+        {"an answer cut short", answer + R"("result":{"content":[)",
+         "the engine's answer could not be read: EOF while parsing a value at line 1 column 45"},
+        {"a lone surrogate",
+         answer + R"("result":{"content":[{"type":"text","text":"a\ud800b"}]}})", "", std::nullopt,
+         replaced},
+        {"an invalid UTF-8 byte",
+         answer + "\"result\":{\"content\":[{\"type\":\"text\",\"text\":\"a\xff"
+                  "b\"}]}}",
+         "", std::nullopt, replaced},
+        {"a line of 70 MiB", std::string(70u << 20, 'a'),
+         "The engine sent a message larger than 64 MiB; the session was closed."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        peer = testing::ScriptedPeer();
+        make();
+        handshake();
+        auto call = start(runtime, client->request("tools/call", {{"name", "t"}}));
+        auto request = *peer.read();
+        auto line = c.line;
+        if (auto at = line.find("{ID}"); at != std::string::npos)
+            line.replace(at, 4, request["id"].dump());
+        // On a thread: the client stops reading a line past the cap, and the write then fails.
+        std::thread writer([&] { (void)peer.try_write_raw(line + "\n"); });
+        if (c.peer_gets) {
+            EXPECT_EQ(peer.read(), c.peer_gets);
+        }
+        writer.join();
+        if (c.failure.empty() && !c.answered_with)
+            peer.answer(request, nothing);
+        auto outcome = call.get();
+        if (!c.failure.empty()) {
+            ASSERT_FALSE(outcome);
+            EXPECT_TRUE(failure_text(outcome.error()).starts_with(c.failure))
+                << failure_text(outcome.error());
+            continue;
+        }
+        ASSERT_TRUE(outcome) << failure_text(outcome.error());
+        EXPECT_EQ(*outcome, c.answered_with.value_or(nothing));
+    }
 }
 
 TEST_F(McpClientTest, ToolsAreListedPageByPage) {
@@ -237,7 +367,7 @@ TEST_F(McpClientTest, AListingOfAnotherShapeIsUnexpected) {
     handshake();
     auto listing = start(runtime, list_tools(*client));
     peer.answer(*peer.read(), {{"tools", {{{"title", "nameless"}}}}});
-    EXPECT_EQ(listing.get().error().text, "Unexpected response type");
+    EXPECT_EQ(failure_text(listing.get().error()), "Unexpected response type");
 }
 
 TEST_F(McpClientTest, InputRequestsAreAnsweredAndTheCallRepeatedWithTheirAnswers) {
@@ -277,7 +407,8 @@ TEST_F(McpClientTest, InputRequiredPastTheTenthRequestFails) {
     auto call = start(runtime, call_tool(*client, "t", Json::object(), quick));
     for (int i = 0; i < 10; ++i)
         peer.answer(*peer.read(), {{"resultType", "input_required"}});
-    EXPECT_EQ(call.get().error().text, "input_required did not complete within 10 MRTR rounds");
+    EXPECT_EQ(failure_text(call.get().error()),
+              "input_required did not complete within 10 MRTR rounds");
 }
 
 }  // namespace

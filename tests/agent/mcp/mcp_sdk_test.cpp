@@ -2,12 +2,12 @@
 // against an implementation nobody here wrote.
 #include <gtest/gtest.h>
 
+#include "../support/background.hpp"
 #include "agent/mcp/client.hpp"
 #include "agent/mcp/tool_requests.hpp"
 #include "agent/runtime/engine_requests.hpp"
 #include "agent/runtime/engine_session.hpp"
 #include "platform/child_process.hpp"
-#include "../support/background.hpp"
 
 namespace vorlane::agent::mcp {
 namespace {
@@ -41,18 +41,18 @@ class McpSdkTest : public ::testing::Test {
 
 TEST_F(McpSdkTest, HandshakePagingACallAndAnElicitation) {
     auto init = testing::run(runtime, client->initialize(runtime::client_initialize_params()));
-    ASSERT_TRUE(init) << init.error();
+    ASSERT_TRUE(init) << handshake_failure_text(init.error());
     EXPECT_EQ((*init)["protocolVersion"], "2025-11-25");
     EXPECT_EQ((*init)["instructions"], "Built on the official SDK.");
 
     auto tools = testing::run(runtime, list_tools(*client));
-    ASSERT_TRUE(tools) << tools.error().text;
+    ASSERT_TRUE(tools) << failure_text(tools.error());
     ASSERT_EQ(tools->size(), 3u);
     EXPECT_EQ((*tools)[0]["name"], "echo");
     EXPECT_EQ((*tools)[2]["annotations"]["destructiveHint"], true);
 
     auto echoed = testing::run(runtime, call_tool(*client, "echo", Json{{"text", "hello"}}));
-    ASSERT_TRUE(echoed) << echoed.error().text;
+    ASSERT_TRUE(echoed) << failure_text(echoed.error());
     EXPECT_EQ((*echoed)["content"][0]["text"], "hello");
 
     std::vector<turnlog::ApprovalRequest> shown;
@@ -63,7 +63,7 @@ TEST_F(McpSdkTest, HandshakePagingACallAndAnElicitation) {
         }).detach();
     });
     auto confirmed = testing::run(runtime, call_tool(*client, "confirm", Json{{"question", "q"}}));
-    ASSERT_TRUE(confirmed) << confirmed.error().text;
+    ASSERT_TRUE(confirmed) << failure_text(confirmed.error());
     EXPECT_EQ((*confirmed)["content"][0]["text"], "action: accept");
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].tool, "confirm");
@@ -72,7 +72,7 @@ TEST_F(McpSdkTest, HandshakePagingACallAndAnElicitation) {
 
     auto unknown = testing::run(runtime, client->request("resources/list", Json::object()));
     ASSERT_FALSE(unknown);
-    EXPECT_EQ(unknown.error().kind, McpFailure::Kind::Rpc);
+    EXPECT_EQ(unknown.error().kind, McpFailure::Kind::Remote);
 }
 
 }  // namespace

@@ -4,13 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <thread>
 
+#include "../support/background.hpp"
+#include "../support/scripted_peer.hpp"
 #include "agent/runtime/engine_session.hpp"
 #include "agent/runtime/engine_tool_call.hpp"
 #include "agent/runtime/tool_step.hpp"
 #include "platform/child_process.hpp"
-#include "../support/background.hpp"
-#include "../support/scripted_peer.hpp"
 
 namespace vorlane::agent::runtime {
 namespace {
@@ -34,6 +35,8 @@ class ToolStepTest : public ::testing::Test {
   protected:
     void SetUp() override { platform::ignore_sigpipe(); }
     void TearDown() override {
+        // As an engine does once its input ends: closing waits for that.
+        peer.close_output();
         if (session)
             testing::run(runtime, close_engine_session(std::move(session)));
     }
@@ -142,6 +145,56 @@ struct ResultCase {
 std::string cut_notice(std::size_t left_out) {
     return "\n\n[Output cut: " + std::to_string(left_out) +
            " more characters. Narrow the query or select fewer columns.]";
+}
+
+// One time limit covers the whole opening: an engine that answers initialize late and the listing
+// later still, each within the limit on its own, gets no session.
+TEST_F(ToolStepTest, OneTimeLimitCoversTheHandshakeAndEveryPageOfTheListing) {
+    engine::McpProcess process{std::move(peer.client_reads), std::move(peer.client_writes), tail,
+                               nullptr};
+    SessionLimits limits;
+    limits.opening = std::chrono::seconds(2);
+    auto opening = testing::start(
+        runtime, open_engine_session(runtime.executor(), std::move(process), approvals, limits));
+    auto initialize = *peer.read();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    peer.answer(initialize, {{"protocolVersion", "2025-11-25"}});
+    EXPECT_EQ((*peer.read())["method"], "notifications/initialized");
+    auto listing = *peer.read();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+    (void)peer.try_write_raw(
+        Json{{"jsonrpc", "2.0"}, {"id", listing["id"]}, {"result", {{"tools", Json::array()}}}}
+            .dump() +
+        "\n");
+    auto opened = opening.get();
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(opened.error(), core::IpcError::agent(
+                                  "Could not list the engine's tools: no answer within 2 seconds"));
+}
+
+TEST_F(ToolStepTest, ALinePastTheCapEndsTheTurnBlamingTheEngineAndAnUnreadableAnswerOnlyTheCall) {
+    open();
+    {
+        auto [running, request] = call();
+        const auto deep = std::string(200000, '[') + std::string(200000, ']');
+        peer.write_raw(R"({"jsonrpc":"2.0","id":)" + request["id"].dump() +
+                       R"(,"result":{"content":[],"structuredContent":)" + deep + "}}\n");
+        auto failed = running.get();
+        ASSERT_TRUE(failed);
+        EXPECT_TRUE(failed->is_error);
+        EXPECT_EQ(failed->text,
+                  "The tool call failed: the engine's answer could not be read: recursion limit "
+                  "exceeded at line 1 column 194");
+        EXPECT_FALSE(is_closed(*session));
+    }
+    auto [running, request] = call();
+    std::thread writer([this] { (void)peer.try_write_raw(std::string(70u << 20, 'a') + "\n"); });
+    auto stopped = running.get();
+    writer.join();
+    ASSERT_FALSE(stopped);
+    EXPECT_EQ(stopped.error(), core::IpcError::agent("The engine sent a message larger than 64 "
+                                                     "MiB; the session was closed."));
+    EXPECT_TRUE(is_closed(*session));
 }
 
 TEST_F(ToolStepTest, TheOperatorSeesAShortFormAndTheModelTheWholeOutputUpToItsCut) {

@@ -43,7 +43,8 @@ TEST_F(RuntimeTest, ReadOnlyCallsRunTogetherAndDestructiveOnesAlone) {
 
     std::map<std::string, nlohmann::json> logged;
     for (auto& line : calls_logged())
-        logged[line["id"].dump()] = line;
+        if (line.contains("tool"))
+            logged[line["id"].dump()] = line;
     ASSERT_EQ(logged.size(), 4u);
     auto span = [&](int index) {
         auto& line = std::next(logged.begin(), index)->second;

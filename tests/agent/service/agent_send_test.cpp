@@ -4,10 +4,10 @@
 #include <thread>
 
 #include "../../ipc/fake_shell.hpp"
+#include "../support/runtime_fixture.hpp"
 #include "agent/service/agent_commands.hpp"
 #include "core/activity.hpp"
 #include "core/app_log.hpp"
-#include "../support/runtime_fixture.hpp"
 
 namespace vorlane::agent::testing {
 namespace {
@@ -51,6 +51,15 @@ class AgentSendTest : public RuntimeTest {
     std::vector<std::string> models_seen;
 };
 
+// Whether the page got a message naming `event`.
+bool saw(ipc::testing::PageLog& page, const std::string& event) {
+    std::lock_guard lock(page.mutex);
+    for (const auto& message : page.messages)
+        if (message.find(event) != std::string::npos)
+            return true;
+    return false;
+}
+
 std::string event_of(const std::string& message) {
     auto json = nlohmann::json::parse(message.substr(message.find('{')));
     return json.value("event", "");
@@ -66,13 +75,7 @@ TEST_F(AgentSendTest, EventsArriveInOrderWithTheReplyLastAndTheAuditShowsInTheAc
 
     auto page = std::make_shared<ipc::testing::PageLog>();
     std::thread approver([&] {
-        ASSERT_TRUE(eventually([&] {
-            std::lock_guard lock(page->mutex);
-            for (const auto& message : page->messages)
-                if (message.find("approvalRequested") != std::string::npos)
-                    return true;
-            return false;
-        }));
+        ASSERT_TRUE(eventually([&] { return saw(*page, "approvalRequested"); }));
         EXPECT_EQ(
             shell.reply("agent_approve", {{"approvalId", "approval-1"}, {"decision", "accept"}}),
             "resolve true");
@@ -141,6 +144,51 @@ TEST_F(AgentSendTest, TheActivityShowsWhatTheSafetyModeDecided) {
                            {"run_mutation_query", "read_only", "refuse_immediate", "delete",
                             "The read_only safety mode allows reading statements only. This delete "
                             "statement was not run."}}));
+}
+
+// Every way out of a waiting approval answers the engine exactly once, before its session closes:
+// agent_reset and the two configuration commands that reset, 50 times each, since the order once
+// depended on which task ran first.
+TEST_F(AgentSendTest, AResetWhileAnApprovalWaitsAnswersTheEngineBeforeClosingItsInput) {
+    begin(R"({"statements":[{"sql_prefix":"DELETE","steps":[{"complete":"DELETE 1"}]}]})");
+    wire(core::SafetyMode::Safe);
+    backend->reply("", {call("x", "run_mutation_query", "DELETE FROM aws.ec2.volumes")});
+    const std::pair<std::string, nlohmann::json> ways_out[] = {
+        {"agent_reset", nlohmann::json::object()},
+        {"agent_config_save", {{"inference", {{"kind", "gemini"}, {"model", "m"}}}}},
+        {"agent_config_clear", nlohmann::json::object()},
+    };
+    constexpr int kRounds = 50;
+    for (const auto& [command, payload] : ways_out) {
+        for (int round = 0; round < kRounds; ++round) {
+            SCOPED_TRACE(command + " round " + std::to_string(round));
+            set_settings([](core::Settings& s) {
+                s.inference =
+                    core::InferenceSettings{core::BackendKind::Gemini, "m", {}, {}, false};
+            });
+            auto page = std::make_shared<ipc::testing::PageLog>();
+            std::thread turn([&] {
+                shell.call("agent_send", {{"text", "delete"}, {"onEvent", "__CHANNEL__:3"}}, page);
+            });
+            EXPECT_TRUE(eventually([&] { return saw(*page, "approvalRequested"); }));
+            EXPECT_TRUE(shell.reply(command, payload).starts_with("resolve "));
+            turn.join();
+        }
+    }
+    // Each engine process of a round: the answer "cancel" to its question, then its input's end.
+    std::vector<std::string> seen;
+    for (const auto& line : calls_logged()) {
+        if (line.contains("answer"))
+            seen.push_back("answer " + line["answer"]["result"].value("action", "?"));
+        else if (line.contains("input_ended"))
+            seen.push_back("input ended");
+    }
+    std::vector<std::string> expected;
+    for (int round = 0; round < 3 * kRounds; ++round) {
+        expected.push_back("answer cancel");
+        expected.push_back("input ended");
+    }
+    EXPECT_EQ(seen, expected);
 }
 
 TEST_F(AgentSendTest, ConfigurationCommandsStoreTheKeyOnlyInTheSecretStore) {

@@ -88,8 +88,7 @@ class RuntimeTest : public connection::DoubleEngineTest {
         make();
         ASSERT_EQ(start().state, engine::EngineState::Running);
         rt::RuntimeLimits limits;
-        limits.session.handshake = std::chrono::seconds(20);
-        limits.session.listing = std::chrono::seconds(20);
+        limits.session.opening = std::chrono::seconds(20);
         assistant = rt::new_agent_runtime(runtime.executor(), engine, limits);
     }
 

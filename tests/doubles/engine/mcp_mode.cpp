@@ -34,6 +34,7 @@ class McpSession {
     void take(const json& message) {
         const auto method = message.find("method");
         if (method == message.end() || !method->is_string()) {
+            tools_.note_answer(message);
             channel_.take_response(message);
             return;
         }
@@ -161,6 +162,7 @@ int run_mcp(const McpOptions& options, const Scenario& scenario) {
     McpTools tools(config, scenario.mcp, sql, channel, version);
     McpSession session(scenario.mcp, channel, tools);
     read_messages(session);
+    tools.note_input_ended();
     // The client is gone: calls still running have nobody to answer.
     channel.close();
     ::_exit(0);

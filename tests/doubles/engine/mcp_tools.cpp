@@ -132,6 +132,14 @@ void McpTools::note_cancelled(const json& request_id) {
     log_call({{"cancelled", request_id}});
 }
 
+void McpTools::note_answer(const json& answer) {
+    log_call({{"answer", answer}});
+}
+
+void McpTools::note_input_ended() {
+    log_call({{"input_ended", true}});
+}
+
 void McpTools::log_call(const json& entry) {
     if (script_.call_log.empty()) {
         return;

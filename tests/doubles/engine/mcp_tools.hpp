@@ -35,6 +35,10 @@ class McpTools {
 
     // Notes a notifications/cancelled of the client in the call log.
     void note_cancelled(const nlohmann::json& request_id);
+    // Records the client's answer to a request of the server (an elicitation), and the end of the
+    // client's input: a test sees whether an answer came before the end.
+    void note_answer(const nlohmann::json& answer);
+    void note_input_ended();
 
   private:
     struct Decision {

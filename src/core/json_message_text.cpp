@@ -1,10 +1,10 @@
-#include "shell/page_message_text.hpp"
+#include "core/json_message_text.hpp"
 
 #include <nlohmann/json.hpp>
 
 #include "core/text.hpp"
 
-namespace vorlane::shell {
+namespace vorlane::core {
 namespace {
 
 using nlohmann::json;
@@ -113,7 +113,7 @@ std::size_t string_end(std::string_view text, std::size_t start) {
 }
 
 // The number or string token that starts at `start`, read on its own, as compact JSON.
-std::optional<std::string> scalar_id_at(std::string_view text, std::size_t start) {
+std::optional<std::string> scalar_at(std::string_view text, std::size_t start) {
     if (start >= text.size())
         return std::nullopt;
     std::size_t end = start;
@@ -133,20 +133,19 @@ std::optional<std::string> scalar_id_at(std::string_view text, std::size_t start
 
 }  // namespace
 
-std::string readable_page_text(std::string_view text) {
+std::string readable_json_text(std::string_view text) {
     // Messages can carry a whole export: the common case costs one scan and one copy.
-    std::string readable =
-        core::is_valid_utf8(text) ? std::string(text) : core::to_valid_utf8(text);
+    std::string readable = is_valid_utf8(text) ? std::string(text) : to_valid_utf8(text);
     if (!holds_surrogate_escape(readable))
         return readable;
     return replace_lone_surrogate_escapes(readable);
 }
 
-std::optional<std::string> find_message_id(std::string_view text) {
+std::optional<std::string> find_top_level_member(std::string_view text, std::string_view key) {
     std::size_t i = skip_space(text, 0);
     if (i >= text.size() || text[i] != '{')
         return std::nullopt;
-    std::optional<std::string> id;
+    std::optional<std::string> found;
     std::size_t depth = 0;
     while (i < text.size()) {
         const char c = text[i];
@@ -156,10 +155,10 @@ std::optional<std::string> find_message_id(std::string_view text) {
                 break;
             const std::size_t after = skip_space(text, end);
             if (depth == 1 && after < text.size() && text[after] == ':') {
-                const json key = json::parse(text.substr(i, end - i), nullptr, false);
-                if (key.is_string() && key.get_ref<const std::string&>() == "id") {
-                    if (auto value = scalar_id_at(text, skip_space(text, after + 1)))
-                        id = std::move(value);  // a repeated id counts as the reader counts it
+                const json name = json::parse(text.substr(i, end - i), nullptr, false);
+                if (name.is_string() && name.get_ref<const std::string&>() == key) {
+                    if (auto value = scalar_at(text, skip_space(text, after + 1)))
+                        found = std::move(value);  // a repeated key counts as the reader counts it
                 }
                 i = after + 1;
                 continue;
@@ -175,7 +174,11 @@ std::optional<std::string> find_message_id(std::string_view text) {
         }
         ++i;
     }
-    return id;
+    return found;
 }
 
-}  // namespace vorlane::shell
+std::optional<std::string> find_message_id(std::string_view text) {
+    return find_top_level_member(text, "id");
+}
+
+}  // namespace vorlane::core
