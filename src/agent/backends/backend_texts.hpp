@@ -22,6 +22,9 @@ inline constexpr std::string_view kUnreadableReply =
 inline constexpr std::string_view kNoModel = "No model is set. Choose one in Settings.";
 inline constexpr std::string_view kNoKey = "No API key is stored for this backend";
 inline constexpr std::string_view kNotAModelApi = "This backend is an agent, not a model API.";
+// The host of a plain-http base address that is not on this machine.
+inline constexpr std::string_view kPlainHttpRefused =
+    "Plain http is used only for a server on this machine; use https for {}.";
 
 // Details of a failed exchange.
 inline constexpr std::string_view kTimedOut = "the request timed out";

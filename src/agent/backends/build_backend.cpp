@@ -3,7 +3,9 @@
 #include "agent/backends/anthropic/anthropic_backend.hpp"
 #include "agent/backends/backend_defaults.hpp"
 #include "agent/backends/backend_texts.hpp"
+#include "agent/backends/base_address.hpp"
 #include "agent/backends/gemini/gemini_backend.hpp"
+#include "agent/backends/key_redaction.hpp"
 #include "agent/backends/openai/openai_backend.hpp"
 #include "core/white_space.hpp"
 #include "http/client.hpp"
@@ -20,16 +22,6 @@ constexpr unsigned kMaxRedirects = 10;
 
 Failure<BuildBackendError> inference_failure(InferenceError::Kind kind, std::string_view detail) {
     return fail(BuildBackendError(InferenceError{kind, std::string(detail)}));
-}
-
-std::string base_address(const core::InferenceSettings& settings) {
-    std::string_view base =
-        settings.base_url ? core::trim_white_space(*settings.base_url) : std::string_view();
-    if (base.empty())
-        base = backend_defaults(settings.kind).base_url;
-    while (!base.empty() && base.back() == '/')
-        base.remove_suffix(1);
-    return std::string(base);
 }
 
 http::ClientOptions client_options(const BackendEnvironment& environment) {
@@ -56,6 +48,9 @@ Result<std::shared_ptr<ModelBackend>, BuildBackendError> build_backend(
     if (!stored)
         return fail(BuildBackendError(std::move(stored).error()));
 
+    if (auto refusal = plain_http_refusal(settings))
+        return fail(BuildBackendError(core::IpcError::agent(std::move(*refusal))));
+
     std::string model(core::trim_white_space(settings.model));
     if (model.empty())
         model = backend_defaults(settings.kind).model;
@@ -74,19 +69,23 @@ Result<std::shared_ptr<ModelBackend>, BuildBackendError> build_backend(
     if (!client)
         return inference_failure(InferenceError::Kind::Unreachable, client.error().detail);
 
+    std::shared_ptr<ModelBackend> made;
     switch (settings.kind) {
         case BackendKind::Gemini:
-            return std::shared_ptr<ModelBackend>(std::make_shared<GeminiBackend>(
-                std::move(base_url), std::move(model), std::move(*key), std::move(*client)));
+            made = std::make_shared<GeminiBackend>(std::move(base_url), std::move(model), *key,
+                                                   std::move(*client));
+            break;
         case BackendKind::Anthropic:
-            return std::shared_ptr<ModelBackend>(std::make_shared<AnthropicBackend>(
-                std::move(base_url), std::move(model), std::move(*key), std::move(*client)));
+            made = std::make_shared<AnthropicBackend>(std::move(base_url), std::move(model), *key,
+                                                      std::move(*client));
+            break;
         case BackendKind::OpenaiCompatible:
         case BackendKind::GithubCopilot:
+            made = std::make_shared<OpenAiCompatibleBackend>(std::move(base_url), std::move(model),
+                                                             key, std::move(*client));
             break;
     }
-    return std::shared_ptr<ModelBackend>(std::make_shared<OpenAiCompatibleBackend>(
-        std::move(base_url), std::move(model), std::move(key), std::move(*client)));
+    return redacting_key(std::move(made), std::move(key));
 }
 
 }  // namespace vorlane::agent::backends

@@ -31,14 +31,18 @@ struct BackendEnvironment {
     std::optional<std::filesystem::path> extra_ca_file;
 };
 
-// The secret store's own error, or the InferenceError of a backend that cannot be made.
+// The secret store's own error or the plain-http refusal, or the InferenceError of a backend that
+// cannot be made.
 using BuildBackendError = std::variant<core::IpcError, InferenceError>;
 
-// The backend for `settings` (a copy taken once per chat message). Fails with the store's error
-// when the key cannot be read; with Rejected "No model is set. Choose one in Settings." for an
-// OpenAI-style backend without a model; with KeyRejected "No API key is stored for this backend"
-// for Gemini or Anthropic without a key (a blank stored key counts as none); with Unreachable
-// when the HTTPS client cannot be made. Only the first failure is reported, and nothing is sent.
+// The backend for `settings` (a copy taken once per chat message); its replies and errors never
+// carry the key (key_redaction.hpp). Fails with the store's error when the key cannot be read;
+// with Agent "Plain http is used only for a server on this machine; use https for {host}." for
+// a plain-http address that is not loopback; with Rejected "No model is set. Choose one in
+// Settings." for an OpenAI-style backend without a model; with KeyRejected "No API key is stored
+// for this backend" for Gemini or Anthropic without a key (a blank stored key counts as none);
+// with Unreachable when the HTTPS client cannot be made. Only the first failure is reported, and
+// nothing is sent.
 Result<std::shared_ptr<ModelBackend>, BuildBackendError> build_backend(
     const core::InferenceSettings& settings, core::SecretStore& secrets,
     const BackendEnvironment& environment);

@@ -2,6 +2,7 @@
 
 #include "agent/backends/backend_texts.hpp"
 #include "agent/backends/body_text.hpp"
+#include "agent/backends/key_redaction.hpp"
 #include "core/json_read.hpp"
 #include "core/text.hpp"
 #include "core/white_space.hpp"
@@ -53,15 +54,6 @@ Result<nlohmann::json, InferenceError> read_exchange_reply(
     }
     return fail(InferenceError{status_error_kind(status),
                                fmt::format(fmt::runtime(texts::kHttpStatus), status, *message)});
-}
-
-std::string redact_key(std::string text, const std::optional<std::string>& key) {
-    if (!key || core::is_blank(*key))
-        return text;
-    for (std::size_t at = text.find(*key); at != std::string::npos;
-         at = text.find(*key, at + texts::kKeyPlaceholder.size()))
-        text.replace(at, key->size(), texts::kKeyPlaceholder);
-    return text;
 }
 
 }  // namespace vorlane::agent::backends

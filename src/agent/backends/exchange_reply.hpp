@@ -33,8 +33,4 @@ Result<nlohmann::json, InferenceError> read_exchange_reply(
     long status, std::string_view content_type, std::string_view body,
     const ErrorReader& error_reader, const std::optional<std::string>& api_key);
 
-// `text` with every occurrence of `key` replaced by "[key]"; unchanged without a key or with a
-// blank one.
-std::string redact_key(std::string text, const std::optional<std::string>& key);
-
 }  // namespace vorlane::agent::backends

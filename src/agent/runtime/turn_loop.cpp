@@ -87,11 +87,18 @@ boost::asio::awaitable<Result<void, IpcError>> Turn::run_tool_calls(
     const std::vector<backends::ToolCall>& calls) {
     auto& session = *scope_.conversation().engine_session->session;
     std::vector<backends::ToolResult> results(calls.size());
+    // A fatal failure still answers every call of the reply: the model APIs refuse a conversation
+    // in which a tool call has no result, so the next turn could never be sent.
+    std::optional<IpcError> failure;
+    auto failed_result = [&](const backends::ToolCall& call) {
+        return backends::ToolResult{call.id, call.name, failure->text(), true};
+    };
     for (const auto& group : group_tool_calls(calls, session.tools)) {
-        if (summary_.stopped) {
+        if (failure || summary_.stopped) {
             for (auto index : group)
-                results[index] = {calls[index].id, calls[index].name, texts::kStoppedBeforeRun,
-                                  true};
+                results[index] = failure ? failed_result(calls[index])
+                                         : backends::ToolResult{calls[index].id, calls[index].name,
+                                                                texts::kStoppedBeforeRun, true};
             continue;
         }
         summary_.tool_calls += group.size();
@@ -100,22 +107,25 @@ boost::asio::awaitable<Result<void, IpcError>> Turn::run_tool_calls(
             running.push_back(
                 run_tool_call(summary_.steps, session, calls[index], scope_.stop_signal(), sink_));
         auto outcomes = co_await detail::join_all(std::move(running));
-        std::optional<IpcError> failure;
+        for (std::size_t i = 0; i < group.size(); ++i) {
+            if (auto* failed = std::get_if<ToolFailed>(&outcomes[i]); failed && !failure)
+                failure = std::move(failed->error);
+            if (std::holds_alternative<ToolStopped>(outcomes[i]))
+                summary_.stopped = true;
+        }
         for (std::size_t i = 0; i < group.size(); ++i) {
             const auto& call = calls[group[i]];
-            if (auto* finished = std::get_if<ToolFinished>(&outcomes[i])) {
+            if (auto* finished = std::get_if<ToolFinished>(&outcomes[i]))
                 results[group[i]] = std::move(finished->result);
-            } else if (std::holds_alternative<ToolStopped>(outcomes[i])) {
-                summary_.stopped = true;
+            else if (failure)
+                results[group[i]] = failed_result(call);
+            else
                 results[group[i]] = {call.id, call.name, texts::kStoppedBeforeEnd, true};
-            } else if (!failure) {
-                failure = std::get<ToolFailed>(outcomes[i]).error;
-            }
         }
-        if (failure)
-            co_return fail(std::move(*failure));
     }
     scope_.conversation().history.push_back(ToolResultsMessage{std::move(results)});
+    if (failure)
+        co_return fail(std::move(*failure));
     co_return Result<void, IpcError>();
 }
 

@@ -2,6 +2,7 @@
 
 #include "agent/agent_texts.hpp"
 #include "agent/backends/backend_catalogue.hpp"
+#include "agent/backends/base_address.hpp"
 #include "core/white_space.hpp"
 
 namespace vorlane::agent::service {
@@ -48,6 +49,9 @@ class RuntimeAgent final : public AgentService {
 
     Task<Result<AgentConfigView, IpcError>> save_config(
         core::InferenceSettings inference, std::optional<std::string> api_key) override {
+        // Refused before anything is stored: no request could ever be sent there.
+        if (auto refusal = backends::plain_http_refusal(inference))
+            co_return fail(IpcError::settings(std::move(*refusal)));
         if (api_key) {
             const auto key = core::trim_white_space(*api_key);
             const auto name = core::api_key_name(inference.kind);

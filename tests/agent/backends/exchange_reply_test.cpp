@@ -132,8 +132,10 @@ TEST(ExchangeReply, AnEchoedKeyIsReplacedBeforeTheBodyIsCut) {
     EXPECT_EQ(cut.error().detail, "HTTP 500: " + std::string(295, 'a') + "[key]...");
     EXPECT_EQ(cut.error().detail.find("sk-"), std::string::npos);
 
-    EXPECT_EQ(redact_key("a  b", std::string("  ")), "a  b");
-    EXPECT_EQ(redact_key("keykey", std::string("key")), "[key][key]");
+    // A key under eight characters is quoted as it stands: it would garble ordinary words.
+    const auto short_key = exchange(401, R"({"error":{"message":"table a b c"}})",
+                                    "application/json", std::string("a"));
+    EXPECT_EQ(short_key.error().detail, "HTTP 401: table a b c");
 }
 
 TEST(ContentTypeCharset, ReadsTheParameterWhereverItStands) {

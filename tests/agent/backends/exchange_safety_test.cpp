@@ -68,9 +68,22 @@ TEST_F(ExchangeTest, AStopDuringASlowReplyEndsTheRequestAtOnce) {
 TEST_F(ExchangeTest, PlainHttpToAHostOffThisMachineIsRefusedBeforeConnecting) {
     AnyAddressListener listener;
     const std::string port = std::to_string(listener.port());
-    // 192.0.2.0/24 is off this machine whatever its port; the refusal comes before connecting.
-    const auto made = backend(BackendKind::OpenaiCompatible, "http://192.0.2.1:" + port, "k-123");
-    EXPECT_EQ(ask(made).error(), (InferenceError{Kind::Unreachable, "the request failed"}));
+    // 192.0.2.0/24 is off this machine whatever its port; the refusal comes before any request.
+    const std::string base = "http://192.0.2.1:" + port;
+    for (const auto kind : {BackendKind::OpenaiCompatible, BackendKind::Anthropic}) {
+        ASSERT_TRUE(secrets_.set(*core::api_key_name(kind), "k-123"));
+        core::InferenceSettings settings;
+        settings.kind = kind;
+        settings.model = "m";
+        settings.base_url = base;
+        agent::backends::BackendEnvironment environment;
+        environment.reactor = runtime_.executor();
+        const auto made = agent::backends::build_backend(settings, secrets_, environment);
+        ASSERT_FALSE(made);
+        EXPECT_EQ(std::get<core::IpcError>(made.error()),
+                  core::IpcError::agent("Plain http is used only for a server on this machine; "
+                                        "use https for 192.0.2.1."));
+    }
     EXPECT_FALSE(listener.offered());
 }
 

@@ -314,12 +314,14 @@ TEST_F(RuntimeTest, AResetWaitsForTheRunningTurnAndANewTurnMeanwhileIsBusy) {
 }
 
 TEST_F(RuntimeTest, TheEngineDyingMidCallFailsTheTurnAndTheNextTurnOpensAnew) {
-    nlohmann::json steps = nlohmann::json::array();
+    nlohmann::json steps = nlohmann::json::array({{{"sleep_ms", 300}}});
     for (int line = 1; line <= 12; ++line)
         steps.push_back({{"stderr", "failing " + std::to_string(line)}});
     steps.push_back({{"exit", 3}});
     begin(nlohmann::json{{"statements", {{{"sql", "SELECT die"}, {"steps", steps}}}}}.dump());
-    backend->reply("", {call("d", "run_select_query", "SELECT die")});
+    backend->reply("", {call("r", "run_select_query", "SELECT 1 AS one"),
+                        call("d", "run_select_query", "SELECT die"),
+                        call("w", "run_mutation_query", "UPDATE x SET y = 1")});
     EventRecorder events;
     auto failed = turn(events, "die");
     ASSERT_FALSE(failed);
@@ -328,12 +330,31 @@ TEST_F(RuntimeTest, TheEngineDyingMidCallFailsTheTurnAndTheNextTurnOpensAnew) {
               core::IpcError::agent("The engine's MCP server stopped: Transport closed\nfailing "
                                     "5\nfailing 6\nfailing 7\nfailing 8\nfailing 9\nfailing "
                                     "10\nfailing 11\nfailing 12"));
-    EXPECT_EQ(events.names().back(), "toolCallStarted");
+    // The failed call has no toolCallFinished; the call that never ran has no event at all.
+    auto finished = events.all<turnlog::ToolCallFinished>();
+    ASSERT_EQ(finished.size(), 1u);
+    EXPECT_EQ(finished[0].id, "r");
+    EXPECT_EQ(events.all<turnlog::ToolCallStarted>().size(), 2u);
+
+    // Every call of the reply is answered, so the next request is one the model APIs accept: the
+    // finished call with its result, the failed one and the one that never ran with the failure.
+    auto history = this->history();
+    ASSERT_EQ(history.size(), 3u);
+    const auto& results = results_at(history, 2).results;
+    ASSERT_EQ(results.size(), 3u);
+    EXPECT_EQ(results[0],
+              (backends::ToolResult{"r", "run_select_query", R"([{"one":"1"}])", false}));
+    for (const auto& result : {results[1], results[2]}) {
+        EXPECT_EQ(result.content, failed.error().text()) << result.call_id;
+        EXPECT_TRUE(result.is_error) << result.call_id;
+    }
+    EXPECT_EQ(results[2].call_id, "w");
 
     backend->reply("back");
     EventRecorder next;
     ASSERT_TRUE(turn(next, "again"));
     EXPECT_EQ(next.names().front(), "sessionStarted");
+    EXPECT_EQ(backend->message_counts.back(), 4u);
 }
 
 TEST_F(RuntimeTest, AFailedFirstRequestLeavesTheConversationAsBefore) {

@@ -1,55 +1,11 @@
 // agent_send end to end: the page's call through the dispatcher, the assistant's commands as the
 // application wires them, a scripted model, and the engine double's MCP-server mode.
-#include <fstream>
 #include <thread>
 
-#include "../../ipc/fake_shell.hpp"
-#include "../support/runtime_fixture.hpp"
-#include "agent/service/agent_commands.hpp"
-#include "core/activity.hpp"
-#include "core/app_log.hpp"
+#include "agent_send_fixture.hpp"
 
 namespace vorlane::agent::testing {
 namespace {
-
-class AgentSendTest : public RuntimeTest {
-  protected:
-    void wire(core::SafetyMode mode) {
-        set_settings([mode](core::Settings& s) {
-            s.safety_mode = mode;
-            s.inference = core::InferenceSettings{core::BackendKind::Gemini, " m ", {}, {}, false};
-        });
-        ASSERT_TRUE(secrets->set("inference.gemini.api_key", "secret-key"));
-        rt::ChatServices chat{
-            settings,
-            secrets,
-            log,
-            assistant,
-            [this](const core::InferenceSettings& inference)
-                -> Result<std::shared_ptr<backends::ModelBackend>, backends::BuildBackendError> {
-                models_seen.push_back(inference.model);
-                return std::shared_ptr<backends::ModelBackend>(backend);
-            },
-            {},
-            {}};
-        shell.state->agent = service::runtime_agent_service(std::move(chat), false);
-        shell.state->activity =
-            core::file_activity_service(engine->audit_dir(), dir / "history.jsonl");
-    }
-
-    std::vector<std::string> log_lines() {
-        std::vector<std::string> lines;
-        std::ifstream file(dir / "app.log");
-        for (std::string line; std::getline(file, line);)
-            lines.push_back(line);
-        return lines;
-    }
-
-    ipc::testing::FakeShell shell;
-    std::shared_ptr<core::MemorySecretStore> secrets = std::make_shared<core::MemorySecretStore>();
-    std::shared_ptr<core::AppLog> log = std::make_shared<core::AppLog>(dir / "app.log");
-    std::vector<std::string> models_seen;
-};
 
 // Whether the page got a message naming `event`.
 bool saw(ipc::testing::PageLog& page, const std::string& event) {
@@ -58,11 +14,6 @@ bool saw(ipc::testing::PageLog& page, const std::string& event) {
         if (message.find(event) != std::string::npos)
             return true;
     return false;
-}
-
-std::string event_of(const std::string& message) {
-    auto json = nlohmann::json::parse(message.substr(message.find('{')));
-    return json.value("event", "");
 }
 
 TEST_F(AgentSendTest, EventsArriveInOrderWithTheReplyLastAndTheAuditShowsInTheActivity) {

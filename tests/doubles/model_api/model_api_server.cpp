@@ -3,6 +3,7 @@
 #include "api_replies.hpp"
 #include "scenario.hpp"
 #include "self_signed.hpp"
+#include "tool_pairing.hpp"
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/buffer.hpp>
@@ -195,8 +196,9 @@ struct ModelApiServer::Impl {
                "://127.0.0.1:" + std::to_string(acceptor.local_endpoint().port());
     }
 
-    // Records an arriving request and takes the reply meant for it.
-    std::pair<std::size_t, std::optional<ScriptedReply>> arrive(RecordedRequest request) {
+    // Records an arriving request and, unless it is refused, takes the reply meant for it.
+    std::pair<std::size_t, std::optional<ScriptedReply>> arrive(RecordedRequest request,
+                                                                bool take_reply) {
         if (options.record_file) {
             std::ofstream out(*options.record_file, std::ios::app | std::ios::binary);
             out << request.record().dump() << '\n';
@@ -204,7 +206,7 @@ struct ModelApiServer::Impl {
         std::lock_guard lock(mutex);
         log.push_back(std::move(request));
         std::optional<ScriptedReply> next;
-        if (!script.empty()) {
+        if (take_reply && !script.empty()) {
             next = std::move(script.front());
             script.pop_front();
         }
@@ -252,7 +254,15 @@ struct ModelApiServer::Impl {
         else if (api == ModelApi::unknown)
             answer.status = 404, answer.body = answer_body(api, reply).dump();
         else
-            answer.body = answer_body(api, reply).dump();
+            answer.body = fill(answer_body(api, reply).dump());
+        return answer;
+    }
+
+    static Answer refused(ModelApi api, const std::string& message) {
+        Answer answer;
+        answer.status = 400;
+        answer.headers.emplace_back("Content-Type", "application/json");
+        answer.body = error_body(api, 400, message).dump();
         return answer;
     }
 
@@ -312,7 +322,9 @@ struct ModelApiServer::Impl {
             entry.body = request.body();
             const std::string key = key_of_request(api, header_values);
             const bool keep_alive = request.keep_alive();
-            auto [index, scripted] = arrive(std::move(entry));
+            // Refused as the APIs refuse it, before any scripted reply is spent.
+            const auto refusal = unanswered_tool_calls(api, entry.json_body());
+            auto [index, scripted] = arrive(std::move(entry), !refusal);
 
             if (scripted && (scripted->stall || scripted->delay.count() > 0)) {
                 const auto limit = scripted->stall ? std::nullopt : std::optional(scripted->delay);
@@ -322,7 +334,7 @@ struct ModelApiServer::Impl {
                     co_return;
                 }
             }
-            const Answer answer = prepare(api, scripted, key);
+            const Answer answer = refusal ? refused(api, *refusal) : prepare(api, scripted, key);
             bool written = false;
             try {
                 co_await write_answer(stream, answer);
