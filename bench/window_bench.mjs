@@ -17,6 +17,7 @@ import { join, resolve } from "node:path";
 import { typeIntoVisibleEditor } from "../tests/e2e/closing_window.mjs";
 import { installRecorder, invoke } from "../tests/e2e/page_probe.mjs";
 import { startDriver } from "../tests/e2e/harness.mjs";
+import { childPids } from "../tests/e2e/process_tree.mjs";
 
 const build = resolve(process.argv[2] ?? "build");
 const workbench = join(build, "bin", "vorlane-workbench");
@@ -81,11 +82,16 @@ function ownPids(pattern) {
   return found;
 }
 
-// Resident and peak resident bytes of a process (VmRSS, VmHWM).
+// Peaks sampled every few milliseconds, for processes whose VmHWM cannot be reset.
+const sampledPeaks = new Map();
+
+// Resident and peak resident bytes of a process (VmRSS, VmHWM, or the sampled peak).
 function memory(pid) {
   const status = readFileSync(`/proc/${pid}/status`, "utf8");
   const field = (name) => Number(new RegExp(`^${name}:\\s+(\\d+) kB`, "m").exec(status)?.[1] ?? NaN) * 1024;
-  return { rss: field("VmRSS"), peak: field("VmHWM") };
+  const rss = field("VmRSS");
+  const sampled = sampledPeaks.get(pid);
+  return { rss, peak: sampled ? Math.max(sampled.peak, rss) : field("VmHWM") };
 }
 
 // CPU seconds (user + system) a process has used so far.
@@ -94,9 +100,25 @@ function cpuSeconds(pid) {
   return (Number(fields[11]) + Number(fields[12])) / 100;
 }
 
-// Starts a new peak for the process (clear_refs 5 resets VmHWM to the current size).
+// Starts a new peak for the process (clear_refs 5 resets VmHWM to the current size). The
+// workbench is not dumpable, so a non-root user may not write its clear_refs: its peak is sampled.
 function resetPeak(pid) {
-  writeFileSync(`/proc/${pid}/clear_refs`, "5");
+  try {
+    writeFileSync(`/proc/${pid}/clear_refs`, "5");
+    return;
+  } catch (error) {
+    if (error.code !== "EACCES") throw error;
+  }
+  clearInterval(sampledPeaks.get(pid)?.timer);
+  const sample = { peak: memory(pid).rss, timer: null };
+  sample.timer = setInterval(() => {
+    try {
+      sample.peak = Math.max(sample.peak, memory(pid).rss);
+    } catch {
+      clearInterval(sample.timer);
+    }
+  }, 5);
+  sampledPeaks.set(pid, sample);
 }
 
 // The bare client on the same double: a whole process, its wall time in ms.
@@ -265,7 +287,8 @@ async function startWorkbench(extraEnv = {}) {
     // The test recorder parses and keeps every message the page receives; left in place it would
     // hold every row of every run and double the page's work per message, so it goes before the runs.
     await driver.execute(removeRecorder);
-    const [wb] = ownPids(/vorlane-workbench$/);
+    // Its environment is closed to a non-root user (it is not dumpable): found as the driver's child.
+    const [wb] = childPids(driverProcess.pid, /vorlane-workbench$/);
     return { driver, stop, port: Number(endpoint.split(":").at(-1)), wb, web: () => ownPids(/WebKitWebProcess$/) };
   } catch (error) {
     await stop();

@@ -3,6 +3,7 @@
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <malloc.h>
+#include <sys/prctl.h>
 
 #include <fmt/format.h>
 
@@ -57,6 +58,9 @@ int failed_to_start(const std::string& text) {
 }  // namespace
 
 int run_app(int argc, char** argv) {
+    // This process holds API keys: a crash must leave no core file with them in it, and other
+    // processes of the same user must not read its memory. Programs it starts are dumpable again.
+    ::prctl(PR_SET_DUMPABLE, 0);
     // A peer that closes a pipe or socket must not end the program.
     platform::ignore_sigpipe();
     // Result text on its way to the page passes through large buffers on many threads. Left to

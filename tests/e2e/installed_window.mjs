@@ -10,6 +10,7 @@ import { join, resolve } from "node:path";
 
 import { invoke } from "./page_probe.mjs";
 import { checkRunner, expect, expectMissingRuntimeReport, openWindow, startDriver, waitFor } from "./harness.mjs";
+import { StartedWorkbenches } from "./process_tree.mjs";
 
 const kAppId = "io.vorlane.workbench";
 const workbench = resolve(process.argv[2]);
@@ -30,27 +31,31 @@ mkdirSync(env.HOME);
 
 const { results, check } = checkRunner();
 
-// The ids of the processes the program started in this run: itself, its engine and its web
-// processes (their environment carries this run's data folder), less this one and the driver.
+// The ids of the processes the program started in this run: its engine and its web processes
+// (their environment carries this run's data folder), less this one and the driver, and the
+// program itself, whose environment is closed to other processes (it is not dumpable), followed
+// from the driver that started it.
+let workbenches = null;
 function running(driverPid) {
   const marker = `XDG_DATA_HOME=${env.XDG_DATA_HOME}`;
-  const found = [];
+  const found = new Set(workbenches?.running() ?? []);
   for (const entry of readdirSync("/proc")) {
     const pid = Number(entry);
     if (!/^\d+$/.test(entry) || pid === process.pid || pid === driverPid) continue;
     try {
-      if (readFileSync(`/proc/${entry}/environ`, "latin1").split("\0").includes(marker)) found.push(pid);
+      if (readFileSync(`/proc/${entry}/environ`, "latin1").split("\0").includes(marker)) found.add(pid);
     } catch {
       // gone, or not ours to read
     }
   }
-  return found;
+  return [...found];
 }
 
 await check("without a display the installed program reports the missing runtime and exits with 1", () =>
   expectMissingRuntimeReport(workbench, env));
 
 const { driver, driverProcess } = await startDriver(env);
+workbenches = new StartedWorkbenches(driverProcess.pid);
 try {
   await openWindow(driver, workbench);
 

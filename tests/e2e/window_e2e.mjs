@@ -7,6 +7,7 @@ import { join, resolve } from "node:path";
 
 import { collected, invoke, installRecorder, policyViolation, post } from "./page_probe.mjs";
 import { checkRunner, expect, expectMissingRuntimeReport, openWindow, startDriver, waitFor } from "./harness.mjs";
+import { processProgram, StartedWorkbenches } from "./process_tree.mjs";
 import { explorerWindowChecks } from "./explorer_window.mjs";
 import { catalogueWindowChecks, seedCatalogueCaches } from "./catalogue_window.mjs";
 import { libraryWindowChecks } from "./library_window.mjs";
@@ -49,24 +50,30 @@ const kClosingMarker = "SELECT 'typed just before closing'";
 
 const { results, check } = checkRunner();
 
-// The workbench, its engines and its web processes started for this run (their environment
-// carries this run's data folder).
+// The workbench, its engines and its web processes started for this run: the engines and web
+// processes carry this run's data folder in their environment; the workbench, whose environment
+// is closed to other processes (it is not dumpable), is followed from the driver that started it.
 const kWatched = /vorlane-workbench|vorlane-engine-double|WebKitWebProcess|WebKitNetworkProcess/;
+let workbenches = null;
 function ownProcesses(pattern = kWatched, ids = false) {
   const marker = `XDG_DATA_HOME=${env.XDG_DATA_HOME}`;
-  const found = [];
+  const found = new Map();
   for (const entry of readdirSync("/proc")) {
     if (!/^\d+$/.test(entry) || Number(entry) === process.pid) continue;
     try {
       const environ = readFileSync(`/proc/${entry}/environ`, "latin1").split("\0");
       if (!environ.includes(marker)) continue;
       const program = readFileSync(`/proc/${entry}/cmdline`, "latin1").split("\0")[0];
-      if (pattern.test(program)) found.push(ids ? Number(entry) : program);
+      if (pattern.test(program)) found.set(Number(entry), program);
     } catch {
       // gone, or not ours to read
     }
   }
-  return found;
+  for (const pid of workbenches?.running() ?? []) {
+    const program = processProgram(pid);
+    if (program !== null && pattern.test(program)) found.set(pid, program);
+  }
+  return ids ? [...found.keys()] : [...found.values()];
 }
 
 function signalWorkbench(signal) {
@@ -77,6 +84,7 @@ await check("without a display the program reports the missing runtime and exits
   expectMissingRuntimeReport(workbench, env));
 
 const { driver, driverProcess } = await startDriver(env);
+workbenches = new StartedWorkbenches(driverProcess.pid);
 try {
   await openWindow(driver, workbench);
 
