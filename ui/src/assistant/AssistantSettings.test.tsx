@@ -1,4 +1,4 @@
-import { fireEvent, screen, waitFor } from "@testing-library/react";
+import { cleanup, fireEvent, screen, waitFor } from "@testing-library/react";
 import { describe, expect, test, vi } from "vitest";
 import { FakeBackend } from "../backend/fakeClient";
 import { fakeAgentConfig } from "../backend/fakeData";
@@ -64,6 +64,20 @@ describe("AssistantSettings", () => {
     expect(field("API key").value).toBe("");
     choose("gemini");
     expect(screen.queryByText("Saved.")).toBeNull();
+  });
+
+  test("the key's help says where a saved key is kept: in memory without the keychain, else in the keychain", () => {
+    show(fakeAgentConfig({ keychainAvailable: false }));
+    choose("gemini");
+    expect(screen.getByText("Kept in memory until the app closes, not in a settings file. It is never shown again and the model never sees it.")).toBeTruthy();
+    expect(screen.queryByText(/operating system keychain/)).toBeNull();
+    cleanup();
+    show(fakeAgentConfig({ keychainAvailable: true }));
+    choose("gemini");
+    expect(
+      screen.getByText("Stored in the operating system keychain, not in a settings file. It is never shown again and the model never sees it."),
+    ).toBeTruthy();
+    expect(screen.queryByText(/could not be opened/)).toBeNull();
   });
 
   test("OpenAI-compatible needs a model and no key; an empty address goes as null", async () => {

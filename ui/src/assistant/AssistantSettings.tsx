@@ -130,7 +130,13 @@ export function AssistantSettings({ config, onChanged }: AssistantSettingsProps)
               onListModels={() => void listModels()}
             />
           ) : (
-            <ModelApiFields fields={fields} chosen={chosen} keyStored={rules.keyStored} onChange={change} />
+            <ModelApiFields
+              fields={fields}
+              chosen={chosen}
+              keyStored={rules.keyStored}
+              keychainAvailable={config.keychainAvailable}
+              onChange={change}
+            />
           )}
         </>
       ) : null}

@@ -1,11 +1,13 @@
 import type { BackendInfo } from "../backend/types";
 import { AssistantField, fieldInputClass } from "./AssistantField";
 import type { AssistantFields } from "./assistantForm";
+import { apiKeyHelp } from "./assistantTexts";
 
 interface ModelApiFieldsProps {
   fields: AssistantFields;
   chosen: BackendInfo;
   keyStored: boolean;
+  keychainAvailable: boolean;
   onChange: (change: Partial<AssistantFields>) => void;
 }
 
@@ -44,14 +46,14 @@ function TextField({ label, help, placeholder, value, secret = false, onChange }
 }
 
 /** A model API's model, address and key; the key field never shows a stored key. */
-export function ModelApiFields({ fields, chosen, keyStored, onChange }: ModelApiFieldsProps) {
+export function ModelApiFields({ fields, chosen, keyStored, keychainAvailable, onChange }: ModelApiFieldsProps) {
   return (
     <>
       <TextField label="Model" placeholder={chosen.defaultModel || "The model your server provides"} value={fields.model} onChange={(model) => onChange({ model })} />
       <TextField label="Address" placeholder={chosen.defaultBaseUrl} value={fields.address} onChange={(address) => onChange({ address })} />
       <TextField
         label="API key"
-        help="Stored in the operating system keychain, not in a settings file. It is never shown again and the model never sees it."
+        help={apiKeyHelp(keychainAvailable)}
         secret
         placeholder={keyPlaceholder(chosen, keyStored)}
         value={fields.key}

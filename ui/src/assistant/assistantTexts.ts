@@ -23,3 +23,10 @@ export const backendDescriptions: Readonly<Record<BackendKind, string>> = {
 export const SUBAGENTS_LABEL = "Split independent lookups across subagents (experimental)";
 export const SUBAGENTS_HELP =
   "For a request that spans several providers, services or resources, the agent may hand each part to a subagent and run them at the same time. A subagent gets the engine tools and nothing else, on the same engine and safety mode. In testing, a small model also reached for subagents when it was stuck, which made a turn slower and no better, so this is off unless you turn it on. A turn is stopped if a subagent starts subagents of its own, or if more than 12 are started.";
+
+/** The API key field's help: where a saved key is kept, which depends on whether the OS keychain opened. */
+export function apiKeyHelp(keychainAvailable: boolean): string {
+  return keychainAvailable
+    ? "Stored in the operating system keychain, not in a settings file. It is never shown again and the model never sees it."
+    : "Kept in memory until the app closes, not in a settings file. It is never shown again and the model never sees it.";
+}

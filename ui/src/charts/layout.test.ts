@@ -90,6 +90,24 @@ describe("layoutVertical", () => {
     expect(line.path).toMatch(/^M[\d.]+ [\d.]+L[\d.]+ [\d.]+M/);
   });
 
+  test("a scatter of values and positions near the limits of doubles has only finite coordinates", () => {
+    const m = model("scatter", [[-1e308, 1e308, 0]], { labels: ["-1e308", "1e308", "0"], positions: [-1e308, 0, 1e308], xKind: "number" });
+    const layout = layoutVertical(m, 600, NO_TITLES);
+    const coordinates = [
+      ...layout.valueTicks.map((t) => t.at),
+      ...layout.bandTicks.map((t) => t.at),
+      ...layout.centres,
+      ...layout.lines.flatMap((line) => line.points.flatMap((p) => [p.x, p.y])),
+      layout.zero,
+    ];
+    expect(coordinates.every(Number.isFinite)).toBe(true);
+    const [low, high] = layout.lines[0].points;
+    expect(low.y).toBeGreaterThan(high.y);
+    expect(layout.centres[0]).toBeLessThan(layout.centres[2]);
+    const bars = layoutHorizontal(model("bar", [[-1e308, 1e308]], { horizontal: true }), 600, NO_TITLES);
+    expect(bars.bars.every((bar) => !bar.path.includes("NaN") && !bar.path.includes("Infinity"))).toBe(true);
+  });
+
   test("scatter series have points and no line", () => {
     const [line] = layoutVertical(model("scatter", [[1, 2]]), 600, NO_TITLES).lines;
     expect(line.path).toBe("");

@@ -2,7 +2,7 @@
 import type { CartesianModel } from "./chartTypes";
 import { CHART, type AxisTick, type AxisTitles, type ChartLayout } from "./layoutTypes";
 import { barSlots, layoutBars, layoutLines } from "./marks";
-import { formatTick, truncateLabel, valueExtent, valueTicks } from "./scales";
+import { formatTick, spanShare, truncateLabel, valueExtent, valueTicks } from "./scales";
 import { timeTicks } from "./timeTicks";
 
 const longest = (labels: readonly string[], max: number) =>
@@ -12,9 +12,8 @@ const longest = (labels: readonly string[], max: number) =>
 export function valueScale(ticks: readonly number[], from: number, span: number, reversed: boolean) {
   const lo = ticks[0];
   const hi = ticks[ticks.length - 1];
-  const width = hi - lo || 1;
   return (value: number) => {
-    const share = (Math.min(hi, Math.max(lo, value)) - lo) / width;
+    const share = spanShare(Math.min(hi, Math.max(lo, value)), lo, hi);
     return reversed ? from + span - share * span : from + share * span;
   };
 }
@@ -68,7 +67,7 @@ export function layoutVertical(model: CartesianModel, width: number, titles: Axi
   if (positions !== null && positions.length > 0) {
     const first = positions[0];
     const last = positions[positions.length - 1];
-    const xAt = (p: number) => (first === last ? left + plotWidth / 2 : left + 10 + ((p - first) / (last - first)) * (plotWidth - 20));
+    const xAt = (p: number) => (first === last ? left + plotWidth / 2 : left + 10 + spanShare(p, first, last) * (plotWidth - 20));
     centres = positions.map(xAt);
     bandTicks = positionTicks(model, positions, xAt, plotWidth);
   } else {

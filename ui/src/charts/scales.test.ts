@@ -1,7 +1,7 @@
 import { describe, expect, test } from "vitest";
 import type { CartesianModel } from "./chartTypes";
 import { cartesianModel } from "./modelFixtures";
-import { formatShare, formatTick, formatValue, niceStep, truncateLabel, valueExtent, valueTicks } from "./scales";
+import { formatShare, formatTick, formatValue, niceStep, spanShare, truncateLabel, valueExtent, valueTicks } from "./scales";
 import { timeTicks } from "./timeTicks";
 
 const modelOf = (type: CartesianModel["type"], series: (number | null)[][], stacked = false) => cartesianModel(type, series, { stacked });
@@ -31,6 +31,40 @@ describe("niceStep and valueTicks", () => {
     [Number.NaN, 3, undefined, [0, 1]],
   ])("valueTicks(%f, %f, %s)", (a, b, n, ticks) => {
     expect(valueTicks(a, b, n)).toEqual(ticks);
+  });
+});
+
+describe("scales near the limits of doubles", () => {
+  const MAX = Number.MAX_VALUE;
+  test.each<[number, number, number]>([
+    [-1e308, 1e308, 5],
+    [-MAX, MAX, 5],
+    [-MAX, MAX, 1],
+    [0, MAX, 5],
+    [MAX, MAX, 5],
+    [1.7e308, 1.75e308, 5],
+  ])("valueTicks(%f, %f, %i) are finite, rising and cover the range", (a, b, n) => {
+    const ticks = valueTicks(a, b, n);
+    expect(ticks.every(Number.isFinite)).toBe(true);
+    expect(ticks.every((t, i) => i === 0 || t > ticks[i - 1])).toBe(true);
+    expect(ticks[0]).toBeLessThanOrEqual(a === b ? 0 : a);
+    expect(ticks.at(-1)).toBeGreaterThanOrEqual(b);
+  });
+
+  test("a span wider than the largest double still gets its nice steps", () => {
+    expect(valueTicks(-1e308, 1e308)).toEqual([-1e308, -5e307, 0, 5e307, 1e308]);
+  });
+
+  test("a stacked sum past the largest double is held at it", () => {
+    const [lo, hi] = valueExtent(modelOf("bar", [[1e308], [1e308], [-1e308], [-1e308]], true));
+    expect([lo, hi]).toEqual([-MAX, MAX]);
+  });
+
+  test("spanShare places values between the ends without overflowing", () => {
+    expect(spanShare(MAX, -MAX, MAX)).toBe(1);
+    expect(spanShare(-MAX, -MAX, MAX)).toBe(0);
+    expect(spanShare(0, -1e308, 1e308)).toBe(0.5);
+    expect(spanShare(3, 3, 3)).toBe(0);
   });
 });
 

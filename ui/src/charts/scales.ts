@@ -11,18 +11,31 @@ export function niceStep(x: number): number {
 
 const significant = (value: number) => Number(value.toPrecision(12));
 
-/** Returns tick values covering a..b in nice steps, about `intervals` of them. */
+/** The value moved into the range of finite doubles: a sum or a tick that overflowed stays on the axis. */
+const finite = (value: number) => Math.min(Number.MAX_VALUE, Math.max(-Number.MAX_VALUE, value));
+
+/** The largest power of ten a double holds: the step of an axis that spans nearly all doubles. */
+const LARGEST_STEP = 1e308;
+
+/**
+ * Returns where `value` lies between `from` (0) and `to` (1), a zero-wide span counting as 1. Both
+ * ends are halved first, so values near the limits of doubles never overflow into Infinity or NaN.
+ */
+export function spanShare(value: number, from: number, to: number): number {
+  return (value / 2 - from / 2) / (to / 2 - from / 2 || 0.5);
+}
+
+/** Returns tick values covering a..b in nice steps, about `intervals` of them; all of them finite. */
 export function valueTicks(a: number, b: number, intervals = 5): number[] {
   if (!Number.isFinite(a) || !Number.isFinite(b)) return [0, 1];
   if (a === b) {
     if (a === 0) return [0, 1];
     return a > 0 ? valueTicks(0, a, intervals) : valueTicks(a, 0, intervals);
   }
-  const step = niceStep((b - a) / Math.max(1, intervals));
-  const first = Math.floor(a / step) * step;
-  const count = Math.round((Math.ceil(b / step) * step - first) / step);
+  // Half the span cannot overflow, even from -1e308 to 1e308; a step beyond doubles is capped.
+  const step = Math.min(niceStep(((b / 2 - a / 2) / Math.max(1, intervals)) * 2), LARGEST_STEP);
   const ticks: number[] = [];
-  for (let i = 0; i <= count; i++) ticks.push(significant(first + i * step));
+  for (let i = Math.floor(a / step); i <= Math.ceil(b / step); i++) ticks.push(finite(significant(i * step)));
   return ticks;
 }
 
@@ -39,8 +52,8 @@ export function valueExtent(model: CartesianModel): [number, number] {
         if (v > 0) up += v;
         else down += v;
       }
-      lo = Math.min(lo, down);
-      hi = Math.max(hi, up);
+      lo = Math.min(lo, finite(down));
+      hi = Math.max(hi, finite(up));
     }
   } else {
     for (const s of model.series) {

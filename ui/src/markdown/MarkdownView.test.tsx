@@ -87,6 +87,23 @@ describe("MarkdownView", () => {
     expect(view.onShowTable).toHaveBeenCalledWith(item);
   });
 
+  test("a chart fence left open in a finished answer is drawn from its body, or says why it cannot be", () => {
+    const onShowTable = vi.fn();
+    const answer = (text: string, finished: boolean) => (
+      <MarkdownView text={text} finished={finished} onOpenInEditor={vi.fn()} charts={{ tables: [item], onShowTable }} />
+    );
+    const unclosed = 'The chart:\n```chart\n{"type":"bar","x":"month","y":["total"]}\n';
+    const view = renderWithBackend(answer(unclosed, false));
+    const block = () => view.container.querySelector("[data-chart-block]")?.getAttribute("data-chart-block");
+    expect(block()).toBe("writing");
+    view.rerender(answer(unclosed, true));
+    expect(block()).toBe("bar");
+    expect(screen.queryByText("Drawing the chart")).toBeNull();
+    view.rerender(answer('The chart:\n```chart\n{"type":"bar",', true));
+    expect(block()).toBe("unread");
+    expect(screen.getByText(/This chart could not be drawn\. The block is not valid JSON\./)).toBeTruthy();
+  });
+
   test("streaming text after a closed chart fence does not build the chart again", () => {
     vi.mocked(buildChart).mockClear();
     const view = show(`${chartFence}\nIt shows`);

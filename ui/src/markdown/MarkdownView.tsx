@@ -2,7 +2,7 @@ import { useMemo, useRef } from "react";
 import { ChartBlockView } from "../chat/results/ChartBlockView";
 import type { ResultItem } from "../chat/results/resultItem";
 import { CodeBox } from "./CodeBox";
-import { isSqlBlock, splitGrowingText, type SplitText } from "./fences";
+import { closeOpenFence, isSqlBlock, splitGrowingText, type SplitText } from "./fences";
 import { MarkdownText } from "./MarkdownText";
 
 /** The conversation's result sets for the chart fences of a text, and how to open one in the grid. */
@@ -15,6 +15,8 @@ export interface ChartContext<T extends ResultItem = ResultItem> {
 export interface MarkdownViewProps<T extends ResultItem = ResultItem> {
   /** The whole text received so far. */
   text: string;
+  /** No more text will come (the turn has ended): a fence still open is drawn as if closed. */
+  finished?: boolean;
   /** Called with the code of a SQL box. */
   onOpenInEditor: (sql: string) => void;
   /** Without it, chart fences are plain code boxes (the library's documents). */
@@ -22,14 +24,15 @@ export interface MarkdownViewProps<T extends ResultItem = ResultItem> {
 }
 
 /** An assistant answer or a library document: text in the answer dialect, code boxes and charts. */
-export function MarkdownView<T extends ResultItem = ResultItem>({ text, onOpenInEditor, charts }: MarkdownViewProps<T>) {
+export function MarkdownView<T extends ResultItem = ResultItem>({ text, finished = false, onOpenInEditor, charts }: MarkdownViewProps<T>) {
   // While an answer streams, each text extends the last one: only what follows its last closed
   // fence is split again, and the segments before it stay the same objects.
   const split = useRef<SplitText | null>(null);
-  const segments = useMemo(() => {
+  const grown = useMemo(() => {
     split.current = splitGrowingText(split.current, text);
     return split.current.segments;
   }, [text]);
+  const segments = useMemo(() => (finished ? closeOpenFence(grown) : grown), [grown, finished]);
   if (segments.length === 0) return null;
   return (
     <div className="flex min-w-0 flex-col gap-1.5" data-markdown>

@@ -31,6 +31,16 @@ describe("splitFencedBlocks", () => {
     expect(splitFencedBlocks(input)).toEqual(expected);
   });
 
+  test.each<[string, string, AnswerSegment[]]>([
+    ["an open chart fence is closed at the end", '```chart\n{"type":"bar"}\n', [code("chart", '{"type":"bar"}')]],
+    ["with CR LF", "Here:\r\n```sql\r\nSELECT 1\r\n", [text("Here:"), code("sql", "SELECT 1")]],
+    ["without a final line break", "```chart\n{", [code("chart", "{")]],
+    ["three bare backticks at the end", "Done.\n```", [text("Done."), code("", "")]],
+    ["closed fences are as before", "```\na\n```\nthen", [code("", "a"), text("then")]],
+  ])("in a finished text: %s", (_name, input, expected) => {
+    expect(splitFencedBlocks(input, true)).toEqual(expected);
+  });
+
   test("a megabyte of backticks and tags is split in one pass", () => {
     const hostile = "```a b\n".repeat(150_000);
     const segments = splitFencedBlocks(hostile);

@@ -95,9 +95,23 @@ export function splitGrowingText(previous: SplitText | null, text: string): Spli
   return { text, closed, position, segments };
 }
 
-/** Returns the text's segments in order: trimmed text pieces and fence bodies. */
-export function splitFencedBlocks(text: string): AnswerSegment[] {
-  return [...splitGrowingText(null, text).segments];
+/**
+ * The segments of a finished text: no more backticks can come, so a fence still open at its end is
+ * taken as closed there (its final line break dropped, as before closing backticks).
+ */
+export function closeOpenFence(segments: readonly AnswerSegment[]): readonly AnswerSegment[] {
+  const last = segments.at(-1);
+  if (last?.kind !== "code" || !last.open) return segments;
+  return [...segments.slice(0, -1), { kind: "code", language: last.language, code: withoutFinalBreak(last.code) }];
+}
+
+/**
+ * Returns the text's segments in order: trimmed text pieces and fence bodies. While the text may
+ * still grow, a fence left open at its end is marked `open`; once it is `finished`, it is closed.
+ */
+export function splitFencedBlocks(text: string, finished = false): AnswerSegment[] {
+  const segments = splitGrowingText(null, text).segments;
+  return [...(finished ? closeOpenFence(segments) : segments)];
 }
 
 const SQL_LANGUAGES = new Set(["sql", "vrl", "vorlane"]);

@@ -155,6 +155,21 @@ describe("ChatPanel", () => {
     expect(props.onShowTable).toHaveBeenCalledWith(expect.objectContaining({ callId: "c1", table: rows }));
   });
 
+  test("a chart fence the answer left open is drawn once the turn has ended", () => {
+    const rows = { columns: ["month", "total"], rows: [["Jan", "3"]], totalRows: 1, truncated: false };
+    const chat = fold([
+      sent("q"),
+      started("c1", "run_select_query", "SELECT month, total FROM t"),
+      finished("c1", { table: rows }),
+      text('The chart:\n```chart\n{"type":"bar","x":"month","y":["total"]}'),
+    ]);
+    const view = show({ chat });
+    const block = () => view.container.querySelector("[data-chart-block]")?.getAttribute("data-chart-block");
+    expect(block()).toBe("writing");
+    view.rerender({ chat: fold([ended()], chat) });
+    expect(block()).toBe("bar");
+  });
+
   test("the log scrolls to its end when items grow and when an approval comes or goes", () => {
     const scrolled = vi.fn();
     Element.prototype.scrollIntoView = scrolled;

@@ -24,7 +24,9 @@ export function TurnBlockView({ block, actions }: { block: TurnBlock; actions: T
           block={block}
           onOpenInEditor={onOpenInEditor}
           onAnswer={onAnswer}
-          renderNote={(note) => <MarkdownView text={note.text} onOpenInEditor={onOpenInEditor} charts={{ tables: note.tables, onShowTable }} />}
+          renderNote={(note) => (
+            <MarkdownView text={note.text} finished={!block.active} onOpenInEditor={onOpenInEditor} charts={{ tables: note.tables, onShowTable }} />
+          )}
         />
       );
     case "result": {
@@ -44,7 +46,7 @@ export function TurnBlockView({ block, actions }: { block: TurnBlock; actions: T
     case "answer":
       return (
         <div data-answer>
-          <MarkdownView text={block.text} onOpenInEditor={onOpenInEditor} charts={{ tables: block.tables, onShowTable }} />
+          <MarkdownView text={block.text} finished={block.finished} onOpenInEditor={onOpenInEditor} charts={{ tables: block.tables, onShowTable }} />
         </div>
       );
     case "usage":

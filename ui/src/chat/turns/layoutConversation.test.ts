@@ -72,6 +72,13 @@ describe("layoutConversation", () => {
     expect(stepsLabel(stepsOf(fold([ended()], streaming)))).toBe("1 step");
   });
 
+  test("an answer is finished once its turn has ended", () => {
+    const answer = (state: ChatState) => layoutConversation(state).find((b) => b.kind === "answer");
+    const writing = fold([sent("q"), text("```chart\n{")]);
+    expect(answer(writing)).toMatchObject({ kind: "answer", finished: false });
+    expect(answer(fold([ended()], writing))).toMatchObject({ kind: "answer", finished: true });
+  });
+
   test("only the last turn is active, and only while busy", () => {
     const state = fold([sent("a"), started("c", "server_info"), finished("c"), ended(), sent("b"), started("d", "server_info")]);
     const steps = layoutConversation(state).filter((b): b is StepsBlockData => b.kind === "steps");

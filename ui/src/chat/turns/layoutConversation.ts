@@ -22,7 +22,7 @@ export interface StepsBlockData {
 }
 
 export type ItemBlock = { kind: "item"; key: string; item: UserItem | SessionItem | NoticeItem };
-export type AnswerBlock = { kind: "answer"; key: string; text: string; tables: ToolItem[] };
+export type AnswerBlock = { kind: "answer"; key: string; text: string; tables: ToolItem[]; finished: boolean };
 
 export type ConversationBlock =
   | ItemBlock
@@ -137,7 +137,9 @@ export function readTurn(turn: readonly ChatItem[], active: boolean, earlier: re
 
   const answerItem = turn[answerAt];
   const answer: AnswerBlock | null =
-    answerItem?.kind === "assistant" ? { kind: "answer", key: answerItem.key, text: answerItem.text, tables: [...tables] } : null;
+    answerItem?.kind === "assistant"
+      ? { kind: "answer", key: answerItem.key, text: answerItem.text, tables: [...tables], finished: !active }
+      : null;
   const inHead = ({ at }: { at: number }) => (firstStep === -1 ? at < answerPlace : at < firstStep);
   const parts: TurnParts = {
     head: placed.filter(inHead).map((p) => p.block),
