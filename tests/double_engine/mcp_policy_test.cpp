@@ -88,6 +88,31 @@ TEST(EngineDoubleMcpTools, ArgumentsBecomeTheStatementAndTheAuditedClass) {
               3u);
 }
 
+TEST(EngineDoubleMcpPolicy, AStatementIsClassedByWhatItDoes) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"with x as (select 1) select * from x", "select"},
+        {"WITH x AS (SELECT 1) DELETE FROM aws.ec2.instances", "delete"},
+        {"WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r) SELECT n FROM r",
+         "select"},
+        {"WITH d AS (DELETE FROM t RETURNING *) SELECT * FROM d", "delete"},
+        {"with a as (select ')'), b as materialized (update t set x = 1 returning x) select 1",
+         "update"},
+        {"WITH a AS NOT MATERIALIZED (SELECT 1) SELECT * FROM a", "select"},
+        {R"(WITH "odd ) name" AS (SELECT 1) INSERT INTO t SELECT * FROM "odd ) name")", "insert"},
+        {"with x as (select 1) -- then\n/* the change */ update t set y = 2", "update"},
+        {"WITH x AS (WITH y AS (SELECT 1) DELETE FROM t) SELECT 1", "delete"},
+        {"with x as (select (1)) select * from x", "select"},
+        {"WITH x (SELECT 1) SELECT 1", "other"},
+        {"with", "other"},
+    };
+    for (const auto& [sql, expected] : cases)
+        EXPECT_EQ(query_class(sql), expected) << sql;
+    std::string deep;
+    for (int i = 0; i < 100; ++i)
+        deep += "WITH x AS (";
+    EXPECT_EQ(query_class(deep + "SELECT 1"), "other");
+}
+
 TEST(EngineDoubleMcpTools, UnknownToolsAndBadArgumentsAreInvalidParams) {
     const json cases[] = {
         {{"name", "query"}, {"arguments", {{"sql", "SELECT 1"}}}},

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <filesystem>
 #include <thread>
 
@@ -98,7 +99,14 @@ class McpSession {
         const json all = tools_.list();
         std::size_t first = 0;
         if (params.contains("cursor") && params["cursor"].is_string()) {
-            first = std::stoul(params["cursor"].get<std::string>());
+            // Only cursors this server handed out are read; any other is the client's error.
+            const std::string cursor = params["cursor"].get<std::string>();
+            const auto [end, error] =
+                std::from_chars(cursor.data(), cursor.data() + cursor.size(), first);
+            if (cursor.empty() || error != std::errc() || end != cursor.data() + cursor.size()) {
+                channel_.answer_error(id, {-32602, "Invalid params: unknown cursor " + cursor});
+                return;
+            }
         }
         const std::size_t size =
             script_.page_size > 0 ? static_cast<std::size_t>(script_.page_size) : all.size();

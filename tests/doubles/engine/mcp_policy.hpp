@@ -16,9 +16,11 @@ inline constexpr const char* kUnavailable = "needs_approval_unavailable";
 inline constexpr const char* kRefused = "refuse_immediate";
 }  // namespace decision
 
-// The classes of what a call does: "select" (reading statements: SELECT, SHOW, DESCRIBE, WITH,
-// EXPLAIN, REGISTRY LIST), "insert", "update", "delete", "exec", "ddl" (CREATE, ALTER, DROP),
-// "registry" (REGISTRY PULL), "other"; "metadata" for tools that only look something up.
+// The classes of what a call does: "select" (reading statements: SELECT, SHOW, DESCRIBE, EXPLAIN,
+// REGISTRY LIST), "insert", "update", "delete", "exec", "ddl" (CREATE, ALTER, DROP), "registry"
+// (REGISTRY PULL), "other"; "metadata" for tools that only look something up. A statement that
+// starts with WITH takes the class of what it does: its main statement's, or, when that only
+// reads, that of the first common table expression that changes data.
 inline constexpr const char* kMetadataClass = "metadata";
 std::string query_class(const std::string& sql);
 

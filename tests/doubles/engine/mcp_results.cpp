@@ -30,7 +30,14 @@ json rows_result(const SqlOutcome& outcome, std::optional<std::size_t> row_limit
         }
         rows.push_back(std::move(object));
     }
-    json result = text_result(rows.dump(), false);
+    std::string text;
+    try {
+        text = rows.dump();
+    } catch (const json::type_error&) {
+        // Text that is not UTF-8 (SELECT CAST(X'FF' AS TEXT)) has no JSON form.
+        return text_result("ERROR: the result holds text that is not valid UTF-8", true);
+    }
+    json result = text_result(text, false);
     result["structuredContent"] = {{"rows", std::move(rows)}};
     return result;
 }

@@ -10,7 +10,13 @@ bool is_blank(char c) {
     return std::isspace(static_cast<unsigned char>(c)) != 0;
 }
 
-// Returns the position just after the quote, comment or single character starting at `at`.
+bool starts_comment(std::string_view text, std::size_t at) {
+    return at + 1 < text.size() &&
+           ((text[at] == '-' && text[at + 1] == '-') || (text[at] == '/' && text[at + 1] == '*'));
+}
+
+}  // namespace
+
 std::size_t skip_token(std::string_view text, std::size_t at) {
     const char c = text[at];
     if (c == '\'' || c == '"') {
@@ -38,13 +44,6 @@ std::size_t skip_token(std::string_view text, std::size_t at) {
     }
     return at + 1;
 }
-
-bool starts_comment(std::string_view text, std::size_t at) {
-    return at + 1 < text.size() &&
-           ((text[at] == '-' && text[at + 1] == '-') || (text[at] == '/' && text[at + 1] == '*'));
-}
-
-}  // namespace
 
 std::vector<std::string> split_statements(std::string_view text) {
     std::vector<std::string> statements;
