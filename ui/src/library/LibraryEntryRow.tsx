@@ -1,5 +1,6 @@
 import type { LibraryEntry } from "../backend/types";
 import { missingProviders } from "./libraryFilter";
+import { LIST } from "./libraryList";
 
 /** A small framed word beside an entry. */
 export function LibraryBadge({ text, warn = false }: { text: string; warn?: boolean }) {
@@ -15,10 +16,12 @@ interface LibraryEntryRowProps {
   installed: ReadonlySet<string>;
   selected: boolean;
   onSelect: () => void;
+  /** Where the row stands in its group, in pixels. */
+  top: number;
 }
 
-/** One entry of the list: its title, then its providers and badges. */
-export function LibraryEntryRow({ entry, installed, selected, onSelect }: LibraryEntryRowProps) {
+/** One entry of the list, `LIST.rowHeight` high: its title, then its providers and badges. */
+export function LibraryEntryRow({ entry, installed, selected, onSelect, top }: LibraryEntryRowProps) {
   const notInstalled = missingProviders(entry, installed).length > 0;
   return (
     <button
@@ -27,11 +30,12 @@ export function LibraryEntryRow({ entry, installed, selected, onSelect }: Librar
       aria-current={selected ? "true" : undefined}
       onClick={onSelect}
       data-entry={entry.id}
-      className={`relative block w-full px-3 py-1.5 text-left ${selected ? "bg-surface-sunken" : "hover:bg-surface-sunken"}`}
+      className={`absolute inset-x-0 block px-3 py-[5px] text-left ${selected ? "bg-surface-sunken" : "hover:bg-surface-sunken"}`}
+      style={{ top, height: LIST.rowHeight }}
     >
       {selected ? <span className="absolute inset-y-0 left-0 w-0.5 bg-accent" /> : null}
-      <span className="block truncate">{entry.title}</span>
-      <span className="flex min-w-0 items-center gap-1 text-[11px] text-ink-muted">
+      <span className="block truncate leading-[18px]">{entry.title}</span>
+      <span className="flex h-4 min-w-0 items-center gap-1 text-[11px] text-ink-muted">
         <span className="min-w-0 truncate font-mono">{entry.providers.join(", ")}</span>
         {notInstalled ? <LibraryBadge text="not installed" /> : null}
         {entry.mutation ? <LibraryBadge text="mutation" warn /> : null}

@@ -139,6 +139,114 @@ describe("LibraryPanel document", () => {
   });
 });
 
+describe("LibraryPanel at scale", () => {
+  // Titles sort as the index lists them, all in one group.
+  const many = (count: number): LibraryIndex => ({
+    buildId: "big",
+    fromCache: false,
+    entries: Array.from({ length: count }, (_, i) =>
+      libraryEntry(`aws/big/e${i}`, { title: `Entry ${String(i).padStart(5, "0")}`, providers: ["aws"], tags: ["security"] }),
+    ),
+  });
+  const drawnTitles = () => [...document.querySelectorAll("[data-entry]")].map((row) => row.querySelector("span.truncate")?.textContent);
+
+  test("only the rows in view are drawn, the scroll bar is every row's, and the count has no digit grouping", () => {
+    show({ library: source({ index: many(12_345) }) });
+    expect(count()).toBe("12345 of 12345");
+    expect(within(screen.getByRole("group", { name: "Security" })).getByText("12345")).toBeTruthy();
+    const drawn = drawnTitles();
+    expect(drawn.length).toBeGreaterThan(10);
+    expect(drawn.length).toBeLessThan(100);
+    expect(drawn[0]).toBe("Entry 00000");
+    const group = screen.getByRole("group", { name: "Security" });
+    expect(parseFloat(group.style.height)).toBeGreaterThanOrEqual(12_345 * 44);
+
+    // Scrolled to the 6,000th row: the rows there are drawn at their own place, the first are not.
+    const list = group.parentElement!.parentElement!;
+    Object.defineProperty(list, "scrollTop", { configurable: true, value: 26 + 6_000 * 44 });
+    fireEvent.scroll(list);
+    const scrolled = drawnTitles();
+    expect(scrolled).toContain("Entry 06000");
+    expect(scrolled).not.toContain("Entry 00000");
+    expect(scrolled.length).toBeLessThan(100);
+    const row = document.querySelector('[data-entry="aws/big/e6000"]') as HTMLElement;
+    expect(parseFloat(row.style.top)).toBe(26 + 6_000 * 44);
+  });
+
+  test("a search narrows the drawn rows and the count", () => {
+    show({ library: source({ index: many(3_000) }) });
+    fireEvent.change(screen.getByRole("textbox", { name: "Search the library" }), { target: { value: "ENTRY 0299" } });
+    expect(count()).toBe("11 of 3000");
+    expect(drawnTitles()).toEqual(["Entry 00299", ...Array.from({ length: 10 }, (_, i) => `Entry 0299${i}`)]);
+  });
+});
+
+describe("LibraryPanel header and notes", () => {
+  const spinner = () => document.querySelector("[data-library] .animate-wb-spin");
+  const refreshButton = () => screen.getByRole("button", { name: "Fetch the library again" }) as HTMLButtonElement;
+
+  test("the spinner shows while a request runs, and Fetch stays enabled meanwhile", () => {
+    const { update } = show({ library: source({ loading: true }) });
+    expect(spinner()).not.toBeNull();
+    expect(refreshButton().disabled).toBe(false);
+    update({ library: source({ loading: false }) });
+    expect(spinner()).toBeNull();
+    expect(refreshButton().disabled).toBe(false);
+  });
+
+  test("the cache note shows only for an answer from the cache", () => {
+    const note = "The library could not be reached. This is the copy kept from an earlier time.";
+    const { update } = show({ library: source({ index: index(false) }) });
+    expect(screen.queryByText(note)).toBeNull();
+    update({ library: source({ index: index(true) }) });
+    expect(screen.getByText(note)).toBeTruthy();
+  });
+
+  test("several missing providers are named together, with are", async () => {
+    const entries = [libraryEntry("x/multi", { title: "Across clouds", providers: ["okta", "aws", "azure"], tags: ["security"] })];
+    show({ library: source({ index: { entries, buildId: "m", fromCache: false } }), installed: ["aws"] });
+    fireEvent.click(screen.getByRole("checkbox", { name: "Installed providers only" }));
+    fireEvent.click(screen.getByText("Across clouds"));
+    expect(screen.getByText(/This needs/).textContent).toBe("This needs okta, azure, which are not installed.");
+    await act(flushPromises);
+  });
+});
+
+describe("LibraryPanel with two entries of one id", () => {
+  const twins = (): LibraryIndex => ({
+    buildId: "d",
+    fromCache: false,
+    entries: [
+      libraryEntry("aws/s3/twin", { title: "First twin", description: "The first", providers: ["aws"], tags: ["security"], verb: "select" }),
+      libraryEntry("aws/s3/twin", { title: "Second twin", description: "The second", providers: ["aws"], tags: ["security"], verb: "delete", status: "preview" }),
+    ],
+  });
+
+  test("both are listed; each opens the shared document under its own title and facts; only the clicked one is current", async () => {
+    const errors = vi.spyOn(console, "error").mockImplementation(() => {});
+    const fake = new FakeBackend().handle("library_document", (args) => ({ id: args.id, markdown: "The twin document", statement: "SELECT 1" }));
+    show({ library: source({ index: twins() }) }, fake);
+    const rows = () => [...document.querySelectorAll('[data-entry="aws/s3/twin"]')] as HTMLElement[];
+    expect(rows().map((row) => row.getAttribute("aria-current"))).toEqual([null, null]);
+
+    fireEvent.click(screen.getByText("Second twin"));
+    await screen.findByText("The twin document");
+    expect(rows().map((row) => row.getAttribute("aria-current"))).toEqual([null, "true"]);
+    const view = document.querySelector("[data-library-entry]")!;
+    expect(view.querySelector("h2")!.textContent).toBe("Second twin");
+    expect(document_facts()).toEqual(["Entry", "aws/s3/twin", "Providers", "aws", "Kind", "delete, preview"]);
+
+    fireEvent.click(screen.getByText("First twin"));
+    await waitFor(() => expect(document.querySelector("[data-library-entry] h2")!.textContent).toBe("First twin"));
+    expect(rows().map((row) => row.getAttribute("aria-current"))).toEqual(["true", null]);
+    expect(document_facts()).toEqual(["Entry", "aws/s3/twin", "Providers", "aws", "Kind", "select, stable"]);
+    expect(fake.callsOf("library_document").map((call) => call.args)).toEqual([{ id: "aws/s3/twin" }, { id: "aws/s3/twin" }]);
+    // Keys told the two rows apart.
+    expect(errors.mock.calls.flat().join(" ")).not.toMatch(/same key/);
+    errors.mockRestore();
+  });
+});
+
 function document_facts(): string[] {
   return [...document.querySelector("[data-library-entry] dl")!.children].map((el) => el.textContent ?? "");
 }

@@ -2,10 +2,13 @@ import { useMemo, useState } from "react";
 import { IconButton } from "../theme/IconButton";
 import { RefreshIcon, SearchIcon, Spinner } from "../theme/icons";
 import { LibraryDocumentView } from "./LibraryDocumentView";
-import { LibraryEntryRow } from "./LibraryEntryRow";
-import { filterLibrary, groupByUseCase, type LibraryGroup } from "./libraryFilter";
-import { useLibraryDocument } from "./useLibraryDocument";
+import { LibraryList } from "./LibraryList";
+import { groupByUseCase, type LibraryGroup } from "./libraryFilter";
+import { listedEntries, type ListedEntry } from "./libraryList";
+import { filterGroups, searchableGroups } from "./librarySearch";
+import { useLibraryDocument, type LibrarySelection } from "./useLibraryDocument";
 import type { LibrarySource } from "./useLibraryIndex";
+import { useScrollWindow } from "./useScrollWindow";
 
 export interface LibraryPanelProps {
   library: LibrarySource;
@@ -28,16 +31,22 @@ function emptyListText(total: number, installedOnly: boolean, search: string): s
 export function LibraryPanel({ library, installed, onOpenStatement, onAddProvider }: LibraryPanelProps) {
   const [search, setSearch] = useState("");
   const [installedOnly, setInstalledOnly] = useState(true);
-  const [selectedId, setSelectedId] = useState<string | null>(null);
-  const document = useLibraryDocument(selectedId);
+  const [selection, setSelection] = useState<LibrarySelection | null>(null);
+  const document = useLibraryDocument(selection);
   const installedSet = useMemo(() => new Set(installed), [installed]);
   const entries = library.index?.entries;
-  const shown = useMemo(
-    () => filterLibrary(entries ?? [], { search, installed: installedSet, installedOnly }),
-    [entries, search, installedSet, installedOnly],
+  // Keyed, sorted and made searchable once per index; each keystroke only filters.
+  const listed = useMemo(() => listedEntries(entries ?? []), [entries]);
+  const byKey = useMemo(() => new Map(listed.map((entry) => [entry.key, entry])), [listed]);
+  const allGroups = useMemo(() => searchableGroups(groupByUseCase(listed)), [listed]);
+  const groups = useMemo(
+    () => filterGroups(allGroups, { search, installed: installedSet, installedOnly }),
+    [allGroups, search, installedSet, installedOnly],
   );
-  const groups = useMemo(() => groupByUseCase(shown), [shown]);
-  const selected = selectedId === null ? undefined : entries?.find((entry) => entry.id === selectedId);
+  const shownCount = groups.reduce((sum, group) => sum + group.entries.length, 0);
+  // Looked up among all entries, so a row the filter hides stays chosen.
+  const selected = selection === null ? undefined : byKey.get(selection.key);
+  const scroll = useScrollWindow();
 
   return (
     <div className="flex h-full bg-surface-alt" data-library>
@@ -69,18 +78,20 @@ export function LibraryPanel({ library, installed, onOpenStatement, onAddProvide
               Installed providers only
             </label>
             <span role="status" className="text-ink-muted tabular-nums">
-              {shown.length} of {entries?.length ?? 0}
+              {shownCount} of {entries?.length ?? 0}
             </span>
           </div>
         </div>
-        <div className="min-h-0 flex-1 overflow-auto bg-surface py-1">
+        <div ref={scroll.ref} className="min-h-0 flex-1 overflow-auto bg-surface py-1">
           <LibraryListBody
             library={library}
             groups={groups}
             emptyText={emptyListText(entries?.length ?? 0, installedOnly, search)}
             installed={installedSet}
-            selectedId={selectedId}
-            onSelect={setSelectedId}
+            selectedKey={selection?.key ?? null}
+            onSelect={(entry) => setSelection({ key: entry.key, id: entry.id })}
+            scrollTop={scroll.scrollTop}
+            viewHeight={scroll.viewHeight}
           />
         </div>
       </div>
@@ -97,14 +108,16 @@ export function LibraryPanel({ library, installed, onOpenStatement, onAddProvide
 
 interface LibraryListBodyProps {
   library: LibrarySource;
-  groups: LibraryGroup[];
+  groups: LibraryGroup<ListedEntry>[];
   emptyText: string;
   installed: ReadonlySet<string>;
-  selectedId: string | null;
-  onSelect: (id: string) => void;
+  selectedKey: string | null;
+  onSelect: (entry: ListedEntry) => void;
+  scrollTop: number;
+  viewHeight: number;
 }
 
-function LibraryListBody({ library, groups, emptyText, installed, selectedId, onSelect }: LibraryListBodyProps) {
+function LibraryListBody({ library, groups, emptyText, installed, selectedKey, onSelect, scrollTop, viewHeight }: LibraryListBodyProps) {
   if (!library.index) {
     if (library.error !== null) return <div className="selectable px-3 py-2 text-danger">{library.error}</div>;
     return <div className="px-3 py-2 text-ink-muted">Fetching the library</div>;
@@ -115,16 +128,7 @@ function LibraryListBody({ library, groups, emptyText, installed, selectedId, on
         <div className="px-3 py-1 text-[12px] text-warn">The library could not be reached. This is the copy kept from an earlier time.</div>
       ) : null}
       {groups.length === 0 ? <div className="px-3 py-2 text-ink-muted">{emptyText}</div> : null}
-      {groups.map((group) => (
-        <div key={group.useCase.key} role="group" aria-label={group.useCase.label} className="mb-1">
-          <div className="px-3 pt-2 pb-1 text-[11px] font-semibold tracking-wide uppercase">
-            {group.useCase.label} <span className="font-normal text-ink-muted">{group.entries.length}</span>
-          </div>
-          {group.entries.map((entry) => (
-            <LibraryEntryRow key={entry.id} entry={entry} installed={installed} selected={entry.id === selectedId} onSelect={() => onSelect(entry.id)} />
-          ))}
-        </div>
-      ))}
+      <LibraryList groups={groups} installed={installed} selectedKey={selectedKey} onSelect={onSelect} scrollTop={scrollTop} viewHeight={viewHeight} />
     </>
   );
 }

@@ -24,9 +24,9 @@ export interface LibraryFilter {
   installedOnly: boolean;
 }
 
-export interface LibraryGroup {
+export interface LibraryGroup<T extends LibraryEntry = LibraryEntry> {
   useCase: { key: string; label: string };
-  entries: LibraryEntry[];
+  entries: T[];
 }
 
 /** True when the entry names at least one provider and every one of them is installed. */
@@ -63,15 +63,18 @@ export function searchWords(search: string): string[] {
     .filter((word) => word !== "");
 }
 
+/** Whether every word occurs in the text. */
+export function containsEvery(text: string, words: readonly string[]): boolean {
+  for (let i = 0; i < words.length; i++) if (text.indexOf(words[i]) === -1) return false;
+  return true;
+}
+
 /** Keeps the entries that pass the box and contain every search word, in the index's order. */
-export function filterLibrary(entries: readonly LibraryEntry[], filter: LibraryFilter): LibraryEntry[] {
+export function filterLibrary<T extends LibraryEntry>(entries: readonly T[], filter: LibraryFilter): T[] {
   const words = searchWords(filter.search);
-  return entries.filter((entry) => {
-    if (filter.installedOnly && !allProvidersInstalled(entry, filter.installed)) return false;
-    if (words.length === 0) return true;
-    const text = entrySearchText(entry);
-    return words.every((word) => text.includes(word));
-  });
+  return entries.filter(
+    (entry) => (!filter.installedOnly || allProvidersInstalled(entry, filter.installed)) && (words.length === 0 || containsEvery(entrySearchText(entry), words)),
+  );
 }
 
 /** The use case of the first of the entry's tags that selects one; "Other" when none does. */
@@ -83,11 +86,13 @@ export function useCaseOf(entry: LibraryEntry): LibraryUseCase {
   return otherUseCase;
 }
 
-const byLocale = (a: string, b: string) => a.localeCompare(b);
+// The page's default locale with default options, as localeCompare would compare; one collator
+// serves every comparison, which a sort of tens of thousands of entries needs.
+const byLocale = new Intl.Collator().compare;
 
 /** Groups entries by use case in the table's order, "Other" last; within a group by provider, then title. */
-export function groupByUseCase(entries: readonly LibraryEntry[]): LibraryGroup[] {
-  const buckets = new Map<string, LibraryEntry[]>();
+export function groupByUseCase<T extends LibraryEntry>(entries: readonly T[]): LibraryGroup<T>[] {
+  const buckets = new Map<string, T[]>();
   for (const entry of entries) {
     const key = useCaseOf(entry).key;
     const bucket = buckets.get(key);

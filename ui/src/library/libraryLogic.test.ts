@@ -1,5 +1,7 @@
 import { describe, expect, test } from "vitest";
 import { allProvidersInstalled, entrySearchText, filterLibrary, groupByUseCase, missingProviders, searchWords, useCaseOf } from "./libraryFilter";
+import { LIST, layoutGroups, listedEntries, visibleSlices } from "./libraryList";
+import { filterGroups, searchableGroups } from "./librarySearch";
 import { libraryEditorText, statementPlaceholders } from "./libraryText";
 import { libraryEntry } from "./testEntries";
 
@@ -91,5 +93,73 @@ describe("library statements", () => {
     const text = libraryEditorText(libraryEntry("a/b", { title: "Bad\nDROP TABLE x; --\r\nmore" }), "SELECT 1;");
     expect(text.split("\n")[0]).toBe("-- Bad DROP TABLE x; -- more (query library: a/b)");
     expect(text.split("\n")).toHaveLength(3);
+  });
+});
+
+describe("library list", () => {
+  test("entries of one id get keys of their own, by occurrence in index order", () => {
+    const listed = listedEntries([libraryEntry("a/b"), libraryEntry("c/d"), libraryEntry("a/b"), libraryEntry("a/b")]);
+    expect(listed.map((e) => e.key)).toEqual(["0:a/b", "0:c/d", "1:a/b", "2:a/b"]);
+    expect(listed[2]).toMatchObject({ id: "a/b", title: "a/b" });
+  });
+
+  test("filtering groups made once gives the groups of the filtered entries", () => {
+    const entries = listedEntries(
+      Array.from({ length: 60 }, (_, i) =>
+        libraryEntry(`p${i % 4}/e/${i % 7}`, {
+          title: ["Zeta", "alpha", "Beta", "beta", "Ål"][i % 5],
+          providers: i % 6 === 0 ? [] : [["aws", "github", "Azure", "okta"][i % 4]],
+          tags: [["inventory", "security", "misc", "analytics", "mutation"][i % 5]],
+          keywords: [`k${i % 3}`],
+        }),
+      ),
+    );
+    const all = searchableGroups(groupByUseCase(entries));
+    for (const filter of [
+      { search: "", installed, installedOnly: true },
+      { search: "k1", installed, installedOnly: false },
+      { search: "BETA k2", installed, installedOnly: false },
+      { search: "a", installed, installedOnly: true },
+      { search: "e/ al", installed, installedOnly: false },
+      // Matches at the first and last character of a line, and one that would span two lines.
+      { search: "p0/", installed, installedOnly: false },
+      { search: "k0", installed, installedOnly: false },
+      { search: "k0p1", installed, installedOnly: false },
+      { search: "nothing", installed, installedOnly: false },
+    ]) {
+      expect(filterGroups(all, filter)).toEqual(groupByUseCase(filterLibrary(entries, filter)));
+    }
+  });
+
+  const groupsOf = (...sizes: number[]) =>
+    sizes.map((size, g) => ({ useCase: { key: `g${g}`, label: `G${g}` }, entries: listedEntries(Array.from({ length: size }, (_, i) => libraryEntry(`g${g}/e${i}`))) }));
+
+  test("groups stand one under the other: heading, rows, gap", () => {
+    const layout = layoutGroups(groupsOf(2, 3));
+    expect(layout.groups.map((g) => [g.top, g.height])).toEqual([
+      [0, LIST.headingHeight + 2 * LIST.rowHeight + LIST.groupGap],
+      [LIST.headingHeight + 2 * LIST.rowHeight + LIST.groupGap, LIST.headingHeight + 3 * LIST.rowHeight + LIST.groupGap],
+    ]);
+    expect(layout.height).toBe(2 * (LIST.headingHeight + LIST.groupGap) + 5 * LIST.rowHeight);
+  });
+
+  test("only the rows in view and the overscan either side are drawn, at every scroll position", () => {
+    const layout = layoutGroups(groupsOf(1000, 5, 1000));
+    const view = 440;
+    const slices = (top: number) => visibleSlices(layout, top, view).map((s) => [s.placed.group.useCase.key, s.first, s.last]);
+    expect(slices(0)).toEqual([["g0", 0, Math.ceil((view + LIST.overscan * LIST.rowHeight - LIST.headingHeight) / LIST.rowHeight)]]);
+    // Halfway down the first group: the rows in view and ten either side.
+    const top = LIST.headingHeight + 500 * LIST.rowHeight;
+    expect(slices(top)).toEqual([["g0", 490, 500 + view / LIST.rowHeight + LIST.overscan]]);
+    // Across the small middle group, whose heading and rows are all drawn with its neighbours' ends.
+    const middle = layout.groups[1].top;
+    const across = visibleSlices(layout, middle - 100, view);
+    expect(across.map((s) => s.placed.group.useCase.key)).toEqual(["g0", "g1", "g2"]);
+    expect(across[1]).toMatchObject({ first: 0, last: 5 });
+    expect(across[0].last).toBe(1000);
+    expect(across[2].first).toBe(0);
+    // Past the end the view stays on the last rows.
+    expect(slices(10 ** 9)).toEqual(slices(layout.height - view));
+    expect(slices(layout.height - view).at(-1)).toEqual(["g2", 1000 - Math.ceil((view - LIST.groupGap) / LIST.rowHeight) - LIST.overscan, 1000]);
   });
 });

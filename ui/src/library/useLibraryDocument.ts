@@ -4,28 +4,39 @@ import type { LibraryDocument } from "../backend/types";
 import { toUiError } from "../backend/uiError";
 
 export type LibraryDocumentState =
-  | { id: string; status: "loading" }
-  | { id: string; status: "loaded"; document: LibraryDocument }
-  | { id: string; status: "error"; message: string };
+  | { key: string; status: "loading" }
+  | { key: string; status: "loaded"; document: LibraryDocument }
+  | { key: string; status: "error"; message: string };
 
-/** The selected entry's document: asked for whenever the selection changes; a superseded answer is dropped. */
-export function useLibraryDocument(selectedId: string | null): LibraryDocumentState | null {
+/** The entry chosen in the list: its key, unique within the index, and its id. */
+export interface LibrarySelection {
+  key: string;
+  id: string;
+}
+
+/**
+ * The selected entry's document: asked for by its id whenever the selection changes (also to
+ * another entry of the same id); a superseded answer is dropped.
+ */
+export function useLibraryDocument(selection: LibrarySelection | null): LibraryDocumentState | null {
   const client = useBackend();
   const [received, setReceived] = useState<LibraryDocumentState | null>(null);
+  const key = selection?.key ?? null;
+  const id = selection?.id ?? null;
 
   useEffect(() => {
-    if (selectedId === null) return;
+    if (key === null || id === null) return;
     let current = true;
-    client.library.document(selectedId).then(
-      (document) => current && setReceived({ id: selectedId, status: "loaded", document }),
-      (failure) => current && setReceived({ id: selectedId, status: "error", message: toUiError(failure).message }),
+    client.library.document(id).then(
+      (document) => current && setReceived({ key, status: "loaded", document }),
+      (failure) => current && setReceived({ key, status: "error", message: toUiError(failure).message }),
     );
     return () => {
       current = false;
     };
-  }, [client, selectedId]);
+  }, [client, key, id]);
 
-  if (selectedId === null) return null;
-  if (received?.id === selectedId) return received;
-  return { id: selectedId, status: "loading" };
+  if (key === null) return null;
+  if (received?.key === key) return received;
+  return { key, status: "loading" };
 }

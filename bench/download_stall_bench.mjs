@@ -1,0 +1,153 @@
+// Statements beside downloads that stall, in the real window: the built vorlane-workbench under
+// Xvfb with the engine double, its downloads sent through a proxy that accepts every connection
+// and never answers. Prints the time from query_run to the statement's first event and to its
+// reply, the median of 5, with no download running and again while 16 library documents and the
+// icons of 24 providers are all held by the proxy; and how long the held calls took to fail once
+// the proxy let go. Targets are printed, not asserted. Run by scripts/bench:
+//   dbus-run-session -- xvfb-run -a node bench/download_stall_bench.mjs <build dir>
+import { mkdirSync, mkdtempSync, rmSync, utimesSync, writeFileSync } from "node:fs";
+import { createServer } from "node:net";
+import { tmpdir } from "node:os";
+import { join, resolve } from "node:path";
+
+import { openWindow, startDriver, waitFor } from "../tests/e2e/harness.mjs";
+import { collected, invoke, post } from "../tests/e2e/page_probe.mjs";
+
+const build = resolve(process.argv[2] ?? "build");
+const workbench = join(build, "bin", "vorlane-workbench");
+const ROUNDS = 5;
+const DOCUMENTS = 16;
+const PROVIDERS = 24;
+
+// The proxy: every connection is kept open and nothing is ever sent back.
+const held = new Set();
+let accepted = 0;
+const proxy = createServer((socket) => {
+  accepted++;
+  held.add(socket);
+  socket.on("error", () => {});
+  socket.on("close", () => held.delete(socket));
+});
+await new Promise((done) => proxy.listen(0, "127.0.0.1", done));
+const proxyUrl = `http://127.0.0.1:${proxy.address().port}`;
+
+const root = mkdtempSync(join(tmpdir(), "vorlane-stall-bench-"));
+const env = {
+  ...process.env,
+  HOME: join(root, "home"),
+  XDG_CONFIG_HOME: join(root, "config"),
+  XDG_DATA_HOME: join(root, "data"),
+  XDG_CACHE_HOME: join(root, "cache"),
+  VORLANE_BIN: join(build, "bin", "vorlane-engine-double"),
+  NO_AT_BRIDGE: "1",
+  https_proxy: proxyUrl,
+  HTTPS_PROXY: proxyUrl,
+};
+mkdirSync(env.HOME);
+
+// Fresh caches, so the page's own start downloads nothing: an index, and a catalogue of the 24
+// benchmark providers whose icons are not cached (the explorer never asks for them).
+const names = Array.from({ length: PROVIDERS }, (_, i) => `stallbench${i}`);
+const app = join(env.XDG_CACHE_HOME, "io.vorlane.workbench");
+function seed(path, text) {
+  mkdirSync(join(path, ".."), { recursive: true });
+  writeFileSync(path, text);
+  const aMinuteAgo = new Date(Date.now() - 60_000);
+  utimesSync(path, aMinuteAgo, aMinuteAgo);
+}
+seed(join(app, "query-library", "index.json"), JSON.stringify({ build_id: "bench", entries: [{ id: "aws/ec2/list", title: "List" }] }));
+seed(join(app, "provider-icons", "providers.json"), JSON.stringify([{
+  providers: names.map((name) => ({ name, href: `https://${name}-provider.vorlane.io/`, icon: `/img/providers/${name}/logo.png` })),
+}]));
+
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const ms = (value) => `${value.toFixed(0)} ms`;
+
+// In the page: runs `sql` and yields the times from the call to its first channel message and to
+// its reply.
+const timedRun = `
+  const [sql, done] = arguments;
+  const e2e = window.__e2e;
+  const id = ++e2e.nextId;
+  const channel = ++e2e.nextId;
+  const start = performance.now();
+  const seenBefore = e2e.messages.length;
+  let first = null;
+  window.webkit.messageHandlers.vorlane.postMessage(JSON.stringify({ kind: "invoke", id, command: "query_run",
+    args: { runId: "bench-" + id, sql, onEvent: { __channel: channel } } }));
+  const poll = () => {
+    const seen = e2e.messages.slice(seenBefore);
+    if (first === null && seen.some((m) => m.kind === "channel" && m.channel === channel)) first = performance.now() - start;
+    const reply = seen.find((m) => m.kind === "reply" && m.id === id);
+    if (!reply) return setTimeout(poll, 1);
+    done({ ok: reply.ok, first, reply: performance.now() - start });
+  };
+  poll();`;
+
+async function statements(driver) {
+  const first = [];
+  const reply = [];
+  for (let round = 0; round < ROUNDS; round++) {
+    const run = await driver.executeAsync(timedRun, [`SELECT ${round + 1}`]);
+    if (!run.ok) throw new Error(`SELECT ${round + 1} failed`);
+    first.push(run.first);
+    reply.push(run.reply);
+  }
+  return { first: median(first), reply: median(reply) };
+}
+
+const { driver, driverProcess } = await startDriver(env);
+let status = 0;
+try {
+  await openWindow(driver, workbench);
+  await driver.setScriptTimeout(60_000);
+  await waitFor("the engine", 60_000, async () => {
+    const { reply } = await driver.executeAsync(invoke, ["engine_status", {}]);
+    return reply.ok && reply.value.state === "running";
+  });
+  const quiet = await statements(driver);
+  if (accepted !== 0) throw new Error(`${accepted} downloads before the stall: the caches are not used`);
+
+  const calls = [];
+  for (let i = 0; i < DOCUMENTS; i++)
+    calls.push(await driver.execute(post, ["library_document", { id: `aws/ec2/stalled_${i}` }]));
+  calls.push(await driver.execute(post, ["provider_icons", { providers: names }]));
+  const expected = DOCUMENTS + PROVIDERS;
+  // Every download at the proxy; a client that runs a few transfers at a time gets a while longer.
+  await waitFor("every download at the proxy", 5_000, () => held.size === expected).catch(() => {});
+  const atProxy = held.size;
+  const stalled = await statements(driver);
+  const answered = [];
+  for (const call of calls) answered.push((await driver.execute(collected, [call.id, call.channel])).reply);
+  const stillHeld = held.size;
+
+  const released = Date.now();
+  for (const socket of held) socket.destroy();
+  await waitFor("the held calls' answers", 60_000, async () => {
+    for (const call of calls) if (!(await driver.execute(collected, [call.id, call.channel])).reply) return false;
+    return true;
+  });
+  const endedAfter = Date.now() - released;
+
+  console.log(`download stall bench: SELECT n on the engine double, ${ROUNDS} rounds each (median), downloads through a proxy that never answers`);
+  console.log(`  no download running        first event ${ms(quiet.first)}, reply ${ms(quiet.reply)}`);
+  console.log(`  ${atProxy} of ${expected} downloads held  first event ${ms(stalled.first)}, reply ${ms(stalled.reply)} ` +
+    `(target: as without; before, with 8 threads for every transfer, SELECT 2 waited 9,446 ms)`);
+  console.log(`  while the statements ran: ${stillHeld} of ${expected} downloads still held, ` +
+    `${answered.filter(Boolean).length} of ${calls.length} held calls answered`);
+  console.log(`  the held calls all answered ${ms(endedAfter)} after the proxy let go`);
+} catch (error) {
+  console.log(`download stall bench failed: ${error.stack}`);
+  status = 1;
+} finally {
+  await driver.deleteSession().catch(() => {});
+  driverProcess.kill();
+  proxy.close();
+  for (const socket of held) socket.destroy();
+  try {
+    rmSync(root, { recursive: true, force: true });
+  } catch {
+    // a process may still be writing there
+  }
+}
+process.exit(status);
