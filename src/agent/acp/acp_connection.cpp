@@ -1,233 +1,117 @@
 #include "agent/acp/acp_connection.hpp"
 
-#include "agent/acp/acp_wire.hpp"
-#include "async/async_mutex.hpp"
-#include "async/oneshot.hpp"
-#include "async/race.hpp"
-
-#include <boost/asio/posix/stream_descriptor.hpp>
-#include <boost/asio/redirect_error.hpp>
-#include <boost/asio/this_coro.hpp>
-#include <boost/asio/use_awaitable.hpp>
-#include <boost/asio/write.hpp>
-
-#include <array>
-#include <atomic>
-#include <mutex>
-#include <unordered_map>
+#include "agent/acp/delegate_texts.hpp"
 
 namespace vorlane::agent::acp {
 
 namespace asio = boost::asio;
 using nlohmann::json;
-
-using ReplyOutcome = Result<json, AcpError>;
-
-namespace detail {
-
-// What the connection shares with its reader.
-struct ConnectionCore {
-    std::mutex pending_mutex;  // held for one insertion, one removal or the final take-out
-    std::unordered_map<std::uint64_t, async::OneshotSender<ReplyOutcome>> pending;
-    std::atomic<bool> closed{false};
-    std::atomic<std::uint64_t> next_id{1};
-
-    // The reader has ended: the connection is closed and every waiting request gets Closed.
-    void end() {
-        closed = true;
-        std::unordered_map<std::uint64_t, async::OneshotSender<ReplyOutcome>> taken;
-        {
-            std::lock_guard lock(pending_mutex);
-            taken.swap(pending);
-        }
-        for (auto& [id, slot] : taken)
-            slot.send(fail(AcpError::closed()));
-    }
-
-    void deliver(ReplyLine reply) {
-        std::optional<async::OneshotSender<ReplyOutcome>> slot;
-        {
-            std::lock_guard lock(pending_mutex);
-            auto found = pending.find(reply.id);
-            if (found == pending.end())
-                return;
-            slot.emplace(std::move(found->second));
-            pending.erase(found);
-        }
-        if (reply.error)
-            slot->send(fail(std::move(*reply.error)));
-        else
-            slot->send(std::move(reply.result));
-    }
-
-    void forget(std::uint64_t id) {
-        std::optional<async::OneshotSender<ReplyOutcome>> slot;
-        std::lock_guard lock(pending_mutex);
-        if (auto found = pending.find(id); found != pending.end()) {
-            slot.emplace(std::move(found->second));
-            pending.erase(found);
-        }
-    }
-};
-
-struct Writer {
-    Writer(const asio::any_io_executor& executor, int fd) : stream(executor, fd) {}
-    async::AsyncMutex lock;  // one whole line at a time
-    asio::posix::stream_descriptor stream;
-};
-
-}  // namespace detail
+using Kind = AcpError::Kind;
 
 namespace {
 
-// Routes one line; false when the queue's receiver is gone and reading should stop.
-bool route(detail::ConnectionCore& core, MessageSender& queue, std::string_view line) {
-    auto incoming = read_line(line);
-    if (auto* message = std::get_if<AgentMessage>(&incoming))
-        return queue.push(std::move(*message));
-    if (auto* reply = std::get_if<ReplyLine>(&incoming))
-        core.deliver(std::move(*reply));
-    return true;
+// The ACP connection knows one way of ending, Closed: a write that failed and a connection that
+// was released count as that too.
+AcpError as_acp(AcpError error) {
+    if (error.kind == Kind::Send || error.kind == Kind::Cancelled)
+        return AcpError::of(Kind::Closed);
+    return error;
 }
 
-asio::awaitable<void> read_agent_output(std::shared_ptr<detail::ConnectionCore> core,
-                                        base::UniqueFd output, MessageSender queue,
-                                        std::size_t line_cap) {
-    struct EndOnExit {
-        detail::ConnectionCore& core;
-        ~EndOnExit() { core.end(); }
-    } end_on_exit{*core};
+template <typename T>
+Result<T, AcpError> as_acp(Result<T, AcpError> outcome) {
+    if (!outcome)
+        return fail(as_acp(std::move(outcome).error()));
+    return outcome;
+}
 
-    asio::posix::stream_descriptor stream(co_await asio::this_coro::executor, output.release());
-    LineFramer framer(line_cap);
-    bool queue_open = true;
-    const auto sink = [&](std::string_view line) {
-        if (queue_open)
-            queue_open = route(*core, queue, line);
-    };
-    std::array<char, 8192> buffer;
-    for (;;) {
-        boost::system::error_code error;
-        const auto got = co_await stream.async_read_some(
-            asio::buffer(buffer), asio::redirect_error(asio::use_awaitable, error));
-        if (error == asio::error::operation_aborted)
-            co_return;
-        if (error) {
-            if (error == asio::error::eof)
-                (void)framer.finish(sink);
-            co_return;
-        }
-        if (framer.feed(std::string_view(buffer.data(), got), sink) || !queue_open)
-            co_return;
-    }
+jsonrpc::ConnectionOptions options() {
+    return {{AcpConnection::kLineCap, jsonrpc::Utf8Policy::Refuse}, 1, {}};
+}
+
+// Hands the agent's messages to the queue; releases the queue's sending end when the reader
+// stops, so that the receiver sees the end once it has taken what is in it.
+jsonrpc::Inbox inbox(MessageSender queue) {
+    auto sender = std::make_shared<std::optional<MessageSender>>(std::move(queue));
+    return {[sender](AgentMessage message) { return (*sender)->push(std::move(message)); },
+            {},
+            [sender] { sender->reset(); }};
 }
 
 }  // namespace
 
-AcpConnection::AcpConnection(std::shared_ptr<detail::ConnectionCore> core,
-                             std::unique_ptr<detail::Writer> writer,
-                             std::shared_ptr<core::LogTail> stderr_tail,
-                             std::unique_ptr<engine::SupervisedChild> child)
-    : core_(std::move(core)),
-      writer_(std::move(writer)),
-      stderr_tail_(std::move(stderr_tail)),
-      child_(std::move(child)) {}
+std::int64_t remote_code(const AcpError& error) {
+    return error.remote ? error.remote->code : 0;
+}
+
+std::string remote_message(const AcpError& error) {
+    if (error.remote && error.remote->message)
+        return *error.remote->message;
+    return std::string(texts::kErrorWithoutMessage);
+}
+
+AcpConnection::AcpConnection(const asio::any_io_executor& executor, engine::McpProcess& agent,
+                             MessageSender queue)
+    : child_(std::move(agent.child)),
+      stderr_tail_(std::move(agent.log)),
+      connection_(executor, std::move(agent.output), std::move(agent.input), options(),
+                  inbox(std::move(queue))) {}
 
 AcpConnection::Opened AcpConnection::connect(const asio::any_io_executor& executor,
-                                             engine::McpProcess agent, std::size_t line_cap) {
-    auto core = std::make_shared<detail::ConnectionCore>();
+                                             engine::McpProcess agent) {
     auto [sender, receiver] = message_queue();
-    auto writer = std::make_unique<detail::Writer>(executor, agent.input.release());
-    std::shared_ptr<AcpConnection> connection(
-        new AcpConnection(core, std::move(writer), std::move(agent.log), std::move(agent.child)));
-    connection->reader_ = async::spawn_abortable(
-        executor, read_agent_output(core, std::move(agent.output), std::move(sender), line_cap));
+    auto connection = std::make_shared<AcpConnection>(executor, agent, std::move(sender));
+    connection->connection_.start();
     return {std::move(connection), std::move(receiver)};
-}
-
-AcpConnection::~AcpConnection() {
-    reader_.abort();
-    writer_.reset();
-    child_.reset();
-}
-
-asio::awaitable<Result<void, AcpError>> AcpConnection::write_line(std::string line) {
-    auto self = shared_from_this();
-    if (core_->closed)
-        co_return fail(AcpError::closed());
-    auto held = co_await writer_->lock.lock();
-    boost::system::error_code error;
-    co_await asio::async_write(writer_->stream, asio::buffer(line),
-                               asio::redirect_error(asio::use_awaitable, error));
-    if (error) {
-        core_->closed = true;
-        co_return fail(AcpError::closed());
-    }
-    co_return Result<void, AcpError>();
 }
 
 asio::awaitable<Result<PendingReply, AcpError>> AcpConnection::send_request(std::string method,
                                                                             json params) {
     auto self = shared_from_this();
-    const std::uint64_t id = core_->next_id.fetch_add(1);
-    auto slot = async::oneshot<ReplyOutcome>();
-    {
-        std::lock_guard lock(core_->pending_mutex);
-        core_->pending.emplace(id, std::move(slot.sender));
-    }
-    std::string line = request_line(id, method, params);
-    auto written = co_await write_line(std::move(line));
-    if (!written) {
-        core_->forget(id);
-        co_return fail(AcpError::closed());
-    }
-    co_return PendingReply(std::move(self), std::move(slot.receiver));
+    auto sent = co_await connection_.send_request(std::move(method), std::move(params));
+    if (!sent)
+        co_return fail(as_acp(std::move(sent).error()));
+    co_return PendingReply(std::move(self), std::move(*sent));
 }
 
 asio::awaitable<Result<json, AcpError>> PendingReply::get() {
-    auto reply = co_await slot_.receive();
-    if (!reply)
-        co_return fail(AcpError::closed());
-    co_return std::move(*reply);
+    auto reply = co_await call_.answer();
+    co_return as_acp(std::move(reply));
 }
 
 asio::awaitable<Result<json, AcpError>> AcpConnection::request(std::string method, json params) {
-    auto sending = send_request(std::move(method), std::move(params));
-    auto sent = co_await std::move(sending);
-    if (!sent)
-        co_return fail(std::move(sent).error());
-    auto waiting = sent->get();
-    auto reply = co_await std::move(waiting);
-    co_return reply;
+    auto self = shared_from_this();
+    auto reply = co_await connection_.request(std::move(method), std::move(params));
+    co_return as_acp(std::move(reply));
 }
 
 asio::awaitable<Result<void, AcpError>> AcpConnection::notify(std::string method, json params) {
     auto self = shared_from_this();
-    std::string line = notification_line(method, params);
-    auto written = co_await write_line(std::move(line));
-    co_return written;
+    auto written = co_await connection_.notify(std::move(method), std::move(params));
+    co_return as_acp(std::move(written));
 }
 
 asio::awaitable<void> AcpConnection::respond(json id, AcpReply reply) {
     auto self = shared_from_this();
-    std::string line = reply_line(id, reply);
-    auto written = co_await write_line(std::move(line));
+    jsonrpc::Outcome outcome;
+    if (auto* result = std::get_if<AcpReply::Result>(&reply.outcome)) {
+        outcome = std::move(result->value);
+    } else {
+        auto& error = std::get<AcpReply::Error>(reply.outcome);
+        outcome = jsonrpc::RpcError{error.code, std::move(error.message), std::nullopt};
+    }
+    auto written = co_await connection_.answer(std::move(id), std::move(outcome));
     (void)written;
 }
 
 asio::awaitable<void> AcpConnection::settle(std::chrono::milliseconds limit) {
     auto self = shared_from_this();
-    if (!child_)
-        co_return;
-    auto exit = child_->exit();
-    auto ended = exit.wait_until(
-        [](const std::optional<engine::ExitRecord>& record) { return record.has_value(); });
-    auto waited = co_await async::with_timeout(std::move(ended), limit);
-    (void)waited;
+    if (child_)
+        co_await engine::wait_for_end(*child_, limit);
 }
 
 bool AcpConnection::is_closed() const {
-    return core_->closed;
+    return connection_.reader_ended() || connection_.write_failed();
 }
 
 std::vector<std::string> AcpConnection::stderr_lines(std::size_t count) const {

@@ -1,10 +1,8 @@
 #pragma once
 
 #include "agent/acp/acp_types.hpp"
-#include "agent/acp/line_framer.hpp"
 #include "agent/acp/message_queue.hpp"
-#include "async/oneshot.hpp"
-#include "async/runtime.hpp"
+#include "agent/jsonrpc/connection.hpp"
 #include "base/result.hpp"
 #include "core/log_tail.hpp"
 #include "engine/supervised_child.hpp"
@@ -17,57 +15,53 @@
 #include <cstddef>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace vorlane::agent::acp {
-
-namespace detail {
-struct ConnectionCore;
-struct Writer;
-}  // namespace detail
 
 class AcpConnection;
 
 // A request that has been written: its reply, when it comes.
 class PendingReply {
   public:
-    PendingReply(std::shared_ptr<AcpConnection> connection,
-                 async::OneshotReceiver<Result<nlohmann::json, AcpError>> slot)
-        : connection_(std::move(connection)), slot_(std::move(slot)) {}
+    PendingReply(std::shared_ptr<AcpConnection> connection, jsonrpc::PendingCall call)
+        : connection_(std::move(connection)), call_(std::move(call)) {}
 
-    // The result value, Remote for an error object, Closed when the connection ends first.
+    // The result value, Remote for an error object, Unreadable for a reply that could not be
+    // read, Closed or Oversized when the connection ends first.
     boost::asio::awaitable<Result<nlohmann::json, AcpError>> get();
 
   private:
     std::shared_ptr<AcpConnection> connection_;
-    async::OneshotReceiver<Result<nlohmann::json, AcpError>> slot_;
+    jsonrpc::PendingCall call_;
 };
 
-// The program's end of an agent's Agent Client Protocol pipe: requests matched to their replies
-// by id, notifications, replies to the agent's own requests, and one reader task that routes
-// every line the agent writes. Nothing here has a time limit; callers race what they await.
-// Shared by whoever uses it; dropping the last reference stops the reader, closes the agent's
-// input and ends the agent process.
+// The program's end of an agent's Agent Client Protocol pipe: the JSON-RPC connection with the
+// agent's lines capped at 16 MiB and invalid UTF-8 ending it, requests numbered 1, 2, 3, ...,
+// and the agent's requests and notifications queued for whoever drives the session. Nothing here
+// has a time limit; callers race what they await. Shared by whoever uses it; dropping the last
+// reference stops the reader, closes the agent's input and ends the agent process.
 class AcpConnection : public std::enable_shared_from_this<AcpConnection> {
   public:
+    // The longest line of the agent read.
+    static constexpr std::size_t kLineCap = 16u << 20;
+
     struct Opened {
         std::shared_ptr<AcpConnection> connection;
         MessageReceiver incoming;  // the agent's requests and notifications, in order
     };
 
     // Takes over the agent's streams, standard-error tail and process guard and starts the
-    // reader on `executor`. Never fails. `line_cap` bounds one line of the agent's output.
-    static Opened connect(const boost::asio::any_io_executor& executor, engine::McpProcess agent,
-                          std::size_t line_cap = LineFramer::kDefaultCap);
+    // reader on `executor`. Never fails.
+    static Opened connect(const boost::asio::any_io_executor& executor, engine::McpProcess agent);
 
-    ~AcpConnection();
+    AcpConnection(const boost::asio::any_io_executor& executor, engine::McpProcess& agent,
+                  MessageSender queue);
     AcpConnection(const AcpConnection&) = delete;
     AcpConnection& operator=(const AcpConnection&) = delete;
 
-    // Sends a request (ids count 1, 2, 3, ... per connection) and waits for its reply: the
-    // result value (null included), Remote for an error object, Closed when the connection
-    // ends first or the request cannot be written.
+    // Sends a request and waits for its reply: the result value (null included), or the AcpError.
+    // Closed at once, without writing, once the connection is closed.
     boost::asio::awaitable<Result<nlohmann::json, AcpError>> request(std::string method,
                                                                      nlohmann::json params);
 
@@ -84,10 +78,6 @@ class AcpConnection : public std::enable_shared_from_this<AcpConnection> {
     // the connection all the same.
     boost::asio::awaitable<void> respond(nlohmann::json id, AcpReply reply);
 
-    // Writes one whole line (a serialised message and its line feed) under the writer lock.
-    // Closed at once when the connection is closed; a failed write closes it.
-    boost::asio::awaitable<Result<void, AcpError>> write_line(std::string line);
-
     // True once the agent's output ended or a write failed; final.
     bool is_closed() const;
 
@@ -99,16 +89,10 @@ class AcpConnection : public std::enable_shared_from_this<AcpConnection> {
     std::vector<std::string> stderr_lines(std::size_t count) const;
 
   private:
-    AcpConnection(std::shared_ptr<detail::ConnectionCore> core,
-                  std::unique_ptr<detail::Writer> writer,
-                  std::shared_ptr<core::LogTail> stderr_tail,
-                  std::unique_ptr<engine::SupervisedChild> child);
-
-    std::shared_ptr<detail::ConnectionCore> core_;  // shared with the reader
-    std::unique_ptr<detail::Writer> writer_;        // the agent's standard input
+    // Declared first, released last: the agent ends after its streams are closed.
+    std::unique_ptr<engine::SupervisedChild> child_;
     std::shared_ptr<core::LogTail> stderr_tail_;
-    std::unique_ptr<engine::SupervisedChild> child_;  // ends the agent when released
-    async::TaskHandle reader_;
+    jsonrpc::Connection connection_;
 };
 
 }  // namespace vorlane::agent::acp

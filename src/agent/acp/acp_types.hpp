@@ -6,37 +6,29 @@
 #include <string>
 #include <variant>
 
+#include "agent/jsonrpc/connection.hpp"
+#include "agent/jsonrpc/failure.hpp"
+
 namespace vorlane::agent::acp {
 
-// A request of the agent: it waits for our reply under `id`.
-struct AgentRequest {
-    nlohmann::json id;  // as received; never null
-    std::string method;
-    nlohmann::json params;  // null when the message had none
-};
-
+// A request of the agent: it waits for our reply under `id` (as received; never null).
+using AgentRequest = jsonrpc::Request;
 // A notification of the agent: no reply.
-struct AgentNotification {
-    std::string method;
-    nlohmann::json params;
-};
-
+using AgentNotification = jsonrpc::Notification;
 // One message of the agent that is not a reply, in the order the reader queued it.
-using AgentMessage = std::variant<AgentRequest, AgentNotification>;
+using AgentMessage = jsonrpc::PeerMessage;
 
-// Why an exchange with the agent failed.
-struct AcpError {
-    enum class Kind { Closed, Remote };
-    Kind kind = Kind::Closed;
-    std::int64_t code = 0;  // Remote: the agent's error code
-    std::string message;    // Remote: the agent's own text
+// Why an exchange with the agent failed: Closed (the connection has ended: the agent's output
+// ended or was not valid UTF-8, a write failed, or it was released), Remote (the agent answered
+// with an error: `remote`, its code and message apart), Unreadable (its answer could not be read:
+// `detail` says why), or Oversized (it sent a line past the cap, and the connection was closed).
+using AcpError = jsonrpc::Failure;
 
-    static AcpError closed() { return {}; }
-    static AcpError remote(std::int64_t code, std::string message) {
-        return {Kind::Remote, code, std::move(message)};
-    }
-    friend bool operator==(const AcpError&, const AcpError&) = default;
-};
+// The code of the agent's error; 0 when it gave none that fits.
+std::int64_t remote_code(const AcpError& error);
+// The message of the agent's error, or "The agent reported an error without a message." when it
+// gave none (an empty message stays empty).
+std::string remote_message(const AcpError& error);
 
 // What we answer to one request of the agent.
 struct AcpReply {

@@ -14,6 +14,11 @@ inline constexpr std::string_view kNotSignedIn = "{} is not signed in. {}";
 inline constexpr std::string_view kCouldNotStartSession = "{} could not start a session: {}";
 inline constexpr std::string_view kErrorWithoutMessage =
     "The agent reported an error without a message.";
+// The agent's name, the reader's description.
+inline constexpr std::string_view kUnreadableAnswer =
+    "{} sent an answer that could not be read: {}";
+inline constexpr std::string_view kLineTooLong =
+    "{} sent a message larger than 16 MiB; the connection was closed.";
 
 // The actions that the time-out sentence names.
 inline constexpr std::string_view kActionAnswer = "answer";

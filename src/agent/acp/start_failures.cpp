@@ -22,17 +22,29 @@ core::IpcError agent_timeout_error(std::string_view agent_name, std::string_view
         connection.stderr_lines(kQuotedStderrLines)));
 }
 
+std::optional<core::IpcError> agent_exchange_error(std::string_view agent_name,
+                                                   const AcpError& error) {
+    if (error.kind == AcpError::Kind::Unreadable)
+        return core::IpcError::agent(
+            fmt::format(fmt::runtime(texts::kUnreadableAnswer), agent_name, error.detail));
+    if (error.kind == AcpError::Kind::Oversized)
+        return core::IpcError::agent(fmt::format(fmt::runtime(texts::kLineTooLong), agent_name));
+    return std::nullopt;
+}
+
 core::IpcError agent_start_error(std::string_view agent_name, std::string_view sign_in_hint,
                                  const AcpError& error, const AcpConnection& connection) {
-    if (error.kind == AcpError::Kind::Closed)
+    if (auto exchange = agent_exchange_error(agent_name, error))
+        return std::move(*exchange);
+    if (error.kind != AcpError::Kind::Remote)
         return core::IpcError::agent(
             append_stderr_tail(fmt::format(fmt::runtime(texts::kStoppedWhileStarting), agent_name),
                                connection.stderr_lines(kQuotedStderrLines)));
-    if (error.code == kNotSignedInCode)
+    if (remote_code(error) == kNotSignedInCode)
         return core::IpcError::agent(
             fmt::format(fmt::runtime(texts::kNotSignedIn), agent_name, sign_in_hint));
     return core::IpcError::agent(
-        fmt::format(fmt::runtime(texts::kCouldNotStartSession), agent_name, error.message));
+        fmt::format(fmt::runtime(texts::kCouldNotStartSession), agent_name, remote_message(error)));
 }
 
 }  // namespace vorlane::agent::acp

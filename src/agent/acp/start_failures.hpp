@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,9 +27,16 @@ core::IpcError agent_timeout_error(std::string_view agent_name, std::string_view
                                    std::chrono::seconds limit, const AcpConnection& connection);
 
 // Agent: stopped while starting (Closed, with the standard-error lines), not signed in (Remote
-// -32000, with the sign-in hint), or could not start a session (any other Remote, its message).
+// -32000, with the sign-in hint), could not start a session (any other Remote, its message), or
+// as agent_exchange_error says.
 core::IpcError agent_start_error(std::string_view agent_name, std::string_view sign_in_hint,
                                  const AcpError& error, const AcpConnection& connection);
+
+// The Agent error of an answer that could not be read ("{} sent an answer that could not be read:
+// {}") or of a line past the cap ("{} sent a message larger than 16 MiB; the connection was
+// closed."); nothing for the other kinds, whose texts depend on the exchange.
+std::optional<core::IpcError> agent_exchange_error(std::string_view agent_name,
+                                                   const AcpError& error);
 
 // The JSON-RPC error code with which an agent says that nobody is signed in.
 inline constexpr std::int64_t kNotSignedInCode = -32000;

@@ -185,16 +185,19 @@ Result<TurnSummary, core::IpcError> DelegatedTurn::result_of(PromptReply reply) 
     const auto& name = state_.agent.name;
     if (!reply) {
         const auto& error = reply.error();
-        if (error.kind == acp::AcpError::Kind::Closed) {
+        if (error.kind == acp::AcpError::Kind::Oversized ||
+            error.kind == acp::AcpError::Kind::Closed)
             session_.ended = true;
+        if (auto exchange = acp::agent_exchange_error(name, error))
+            return fail(std::move(*exchange));
+        if (error.kind == acp::AcpError::Kind::Closed)
             return fail(core::IpcError::agent(
                 with_stderr(fmt::format(fmt::runtime(texts::kStoppedUnexpectedly), name))));
-        }
-        if (error.code == acp::kNotSignedInCode)
+        if (acp::remote_code(error) == acp::kNotSignedInCode)
             return fail(core::IpcError::agent(
                 fmt::format(fmt::runtime(texts::kNotSignedIn), name, state_.agent.sign_in_hint)));
         return fail(core::IpcError::agent(
-            fmt::format(fmt::runtime(texts::kReportedError), name, error.message)));
+            fmt::format(fmt::runtime(texts::kReportedError), name, acp::remote_message(error))));
     }
     auto outcome = read_prompt_result(*reply);
     if (outcome.request_limit)

@@ -191,12 +191,12 @@ asio::awaitable<Result<void, core::IpcError>> select_model(DelegateSession& sess
                                                 *session.connection));
     if (!*chosen) {
         const auto& error = chosen->error();
-        if (error.kind == acp::AcpError::Kind::Closed) {
+        if (error.kind != acp::AcpError::Kind::Remote) {
             auto failure = co_await start_failure(*session.connection, error, limits);
             co_return fail(std::move(failure));
         }
-        co_return fail(agent_error(
-            fmt::format(fmt::runtime(texts::kModelRefused), agent.name, model, error.message)));
+        co_return fail(agent_error(fmt::format(fmt::runtime(texts::kModelRefused), agent.name,
+                                               model, acp::remote_message(error))));
     }
     session.current_model = model;
     co_return Result<void, core::IpcError>();

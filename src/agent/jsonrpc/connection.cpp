@@ -219,6 +219,8 @@ struct ConnectionState : std::enable_shared_from_this<ConnectionState> {
         }
         for (auto& waiter : waiters)
             waiter.send(fail(failure));
+        if (inbox.reading_ended)
+            inbox.reading_ended();
         reader_done.notify_all_and_store();
     }
 

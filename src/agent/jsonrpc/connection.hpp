@@ -41,6 +41,8 @@ struct Inbox {
     std::function<bool(PeerMessage)> message;
     // An answer that no request of ours waits for; may be empty.
     std::function<void(const Response&)> stray_answer;
+    // The reader has stopped: nothing more comes. May be empty.
+    std::function<void()> reading_ended;
 };
 
 struct ConnectionOptions {

@@ -47,7 +47,8 @@ struct ClientState : std::enable_shared_from_this<ClientState> {
                 [weak](const jsonrpc::Response& response) {
                     if (auto self = weak.lock())
                         self->take_stray(response);
-                }};
+                },
+                {}};
     }
 
     // While the handshake waits, any other answer breaks it.

@@ -1,5 +1,7 @@
 #include "agent/acp/acp_connection.hpp"
 #include "../support/acp_double.hpp"
+#include "../support/failure_printer.hpp"
+#include "../support/scripted_peer.hpp"
 #include "agent/acp/start_failures.hpp"
 
 #include <boost/asio/awaitable.hpp>
@@ -86,7 +88,8 @@ TEST_F(AcpConnectionTest, AnErrorObjectOfTheAgentReachesTheRequest) {
     auto [connection, incoming] = initialized_double_agent();
     auto reply = request(*connection, "session/new", {{"cwd", "/"}, {"mcpServers", json::array()}});
     ASSERT_FALSE(reply);
-    EXPECT_EQ(reply.error(), AcpError::remote(-32000, "Authentication required"));
+    EXPECT_EQ(reply.error(),
+              AcpError::from_peer({-32000, "Authentication required", std::nullopt}));
     EXPECT_FALSE(connection->is_closed());
 }
 
@@ -125,6 +128,71 @@ TEST_F(AcpConnectionTest, TheAgentsRequestsAndNotificationsAreQueuedAndAnswered)
     EXPECT_EQ(agent.answers()[0]["error"]["code"], -32601);
 }
 
+// Lines an agent written to misbehave sends while a request waits. Each request ends by itself:
+// with its reply when the line is to be passed over, or with the failure the line causes.
+TEST_F(AcpConnectionTest, HostileLinesNeitherCrashTheConnectionNorLeaveARequestWaiting) {
+    const std::string nested = std::string(200000, '[') + std::string(200000, ']');
+    const std::string update = R"({"jsonrpc":"2.0","method":"session/update","params":)";
+    const json parse_error = {{"code", -32700}, {"message", "Parse error"}};
+    struct Case {
+        const char* name;
+        std::string line;  // "{ID}" stands for the waiting request's id
+        // The request's failure; none when it gets a reply.
+        std::optional<AcpError> failure = std::nullopt;
+        // What the connection writes back to the line.
+        std::optional<json> agent_gets = std::nullopt;
+        // The result when the line itself is the reply; else the agent replies next.
+        std::optional<json> replied_with = std::nullopt;
+    };
+    const Case cases[] = {
+        {"a request with a deep id",
+         R"({"jsonrpc":"2.0","id":)" + nested + R"(,"method":"session/request_permission"})"},
+        {"a tool call with a deep raw input",
+         update + R"({"sessionId":"s","update":{"sessionUpdate":"tool_call","rawInput":)" + nested +
+             "}}}"},
+        {"a tool call update with a deep cell",
+         update +
+             R"({"sessionId":"s","update":{"sessionUpdate":"tool_call_update","rawOutput":{"structuredContent":{"rows":[{"a":)" +
+             nested + "}]}}}}}"},
+        {"a deep request",
+         R"({"jsonrpc":"2.0","id":"r1","method":"fs/read","params":)" + nested + "}", std::nullopt,
+         json{{"error", parse_error}, {"id", "r1"}, {"jsonrpc", "2.0"}}},
+        {"a deep reply", R"({"jsonrpc":"2.0","id":{ID},"result":)" + nested + "}",
+         AcpError::of(AcpError::Kind::Unreadable,
+                      "recursion limit exceeded at line 1 column " + std::to_string(33 + 128))},
+        {"a lone surrogate", R"({"jsonrpc":"2.0","id":{ID},"result":{"stopReason":"a\ud800b"}})",
+         std::nullopt, std::nullopt,
+         json{{"stopReason",
+               "a\xEF\xBF\xBD"
+               "b"}}},
+        {"an invalid UTF-8 byte", "{\"jsonrpc\":\"2.0\",\"id\":{ID},\"result\":\"\xff\"}",
+         AcpError::of(AcpError::Kind::Closed)},
+        {"a line of 17 MiB", std::string(17u << 20, 'a'), AcpError::of(AcpError::Kind::Oversized)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        agent::testing::ScriptedPeer peer;
+        auto [connection, incoming] = AcpConnection::connect(
+            host.runtime.executor(),
+            {std::move(peer.client_reads), std::move(peer.client_writes), nullptr, nullptr});
+        auto reply = start(connection, "session/prompt");
+        auto asked = *peer.read();
+        EXPECT_EQ(peer.write_hostile(c.line, asked["id"], c.agent_gets.has_value()), c.agent_gets);
+        if (!c.failure && !c.replied_with)
+            peer.answer(asked, json{{"stopReason", "end_turn"}});
+        auto outcome = reply.get();
+        ASSERT_TRUE(outcome);
+        if (c.failure) {
+            ASSERT_FALSE(*outcome);
+            EXPECT_EQ(outcome->error(), *c.failure);
+            continue;
+        }
+        ASSERT_TRUE(*outcome) << outcome->error().detail;
+        EXPECT_EQ(**outcome, c.replied_with.value_or(json{{"stopReason", "end_turn"}}));
+        EXPECT_FALSE(connection->is_closed());
+    }
+}
+
 TEST_F(AcpConnectionTest, LinesThatAreNoReplyToThisRequestAreSkipped) {
     auto [connection, incoming] = shell_agent(
         R"(read line; printf '\n   \nplain words\n[1]\n{"id":"1","result":"s"}\n{"id":-1,"result":"n"}\n)"
@@ -142,12 +210,12 @@ TEST_F(AcpConnectionTest, TheEndOfTheOutputFailsEveryWaitingRequestAndTheConnect
     for (auto* reply : {&first, &second}) {
         auto outcome = reply->get();
         ASSERT_TRUE(outcome && !*outcome);
-        EXPECT_EQ(outcome->error(), AcpError::closed());
+        EXPECT_EQ(outcome->error(), AcpError::of(AcpError::Kind::Closed));
     }
     EXPECT_TRUE(connection->is_closed());
     auto later = request(*connection, "c");
     ASSERT_FALSE(later);
-    EXPECT_EQ(later.error(), AcpError::closed());
+    EXPECT_EQ(later.error(), AcpError::of(AcpError::Kind::Closed));
     auto note = run_on(host.runtime.executor(), connection->notify("n", json::object()));
     EXPECT_FALSE(note);
     EXPECT_TRUE(run_on(host.runtime.executor(), incoming.next()) == std::nullopt);
@@ -158,7 +226,7 @@ TEST_F(AcpConnectionTest, ALineThatIsNotUtf8EndsTheConnection) {
         shell_agent(R"(read line; printf '\377\n{"id":1,"result":1}\n'; sleep 5)");
     auto reply = request(*connection, "probe");
     ASSERT_FALSE(reply);
-    EXPECT_EQ(reply.error(), AcpError::closed());
+    EXPECT_EQ(reply.error(), AcpError::of(AcpError::Kind::Closed));
     EXPECT_TRUE(connection->is_closed());
 }
 
@@ -173,7 +241,7 @@ TEST_F(AcpConnectionTest, ALineOfSixteenMebibytesIsReadAndALongerOneClosesTheCon
         R"(read line; head -c 16777217 /dev/zero | tr '\0' a; printf '\n{"id":1,"result":"after"}\n'; sleep 5)");
     auto closed = request(*too_long, "probe");
     ASSERT_FALSE(closed);
-    EXPECT_EQ(closed.error(), AcpError::closed());
+    EXPECT_EQ(closed.error(), AcpError::of(AcpError::Kind::Oversized));
     EXPECT_TRUE(too_long->is_closed());
 }
 

@@ -268,24 +268,36 @@ TEST_F(DelegatedTurnTest, AStopRequestOfTheAgentsMessagesIsShownAndCancelsThePro
 }
 
 TEST_F(DelegatedTurnTest, FailuresOfThePromptNameTheAgent) {
+    // The session's third request is the prompt: initialize and session/new came first.
+    const std::string deep = std::string(200000, '[') + std::string(200000, ']');
     struct Case {
         const char* name;
         json action;
         std::string message;
         bool ends;
+        bool quotes_stderr = false;  // the agent's standard error follows on further lines
     };
     const Case cases[] = {
         {"dies",
          {{"steps",
            {chunk("m1", "Looking"), {{"stderr", "panic: lost the network"}}, {{"exit", 2}}}}},
          "GitHub Copilot stopped unexpectedly.\npanic: lost the network",
+         true,
          true},
         {"over-long line",
          {{"steps",
-           {{{"rawRepeat", {{"text", "x"}, {"times", 16 * 1024 * 1024 + 1}}}}, {{"raw", "\n"}}}},
+           {{{"stderr", "writing"}},
+            {{"rawRepeat", {{"text", "x"}, {"times", 16 * 1024 * 1024 + 1}}}},
+            {{"raw", "\n"}}}},
           {"hang", true}},
-         "GitHub Copilot stopped unexpectedly.",
+         "GitHub Copilot sent a message larger than 16 MiB; the connection was closed.",
          true},
+        {"unreadable reply",
+         {{"steps", {{{"raw", R"({"jsonrpc":"2.0","id":3,"result":)" + deep + "}\n"}}}},
+          {"hang", true}},
+         "GitHub Copilot sent an answer that could not be read: recursion limit exceeded at "
+         "line 1 column 161",
+         false},
         {"not signed in",
          {{"error", {{"code", -32000}, {"message", "Authentication required"}}}},
          "GitHub Copilot is not signed in. Run `copilot login` in a terminal, then send the "
@@ -300,9 +312,11 @@ TEST_F(DelegatedTurnTest, FailuresOfThePromptNameTheAgent) {
         open_with(json::array({c.action}));
         auto result = turn("Hello");
         ASSERT_FALSE(result) << c.name;
-        // Whatever the agent then writes to standard error follows on further lines.
         const auto& text = result.error().text();
-        EXPECT_EQ(text.substr(0, text.find('\n', c.message.size())), c.message) << c.name;
+        if (c.quotes_stderr)
+            EXPECT_EQ(text.substr(0, text.find('\n', c.message.size())), c.message) << c.name;
+        else
+            EXPECT_EQ(text, c.message) << c.name;
         EXPECT_EQ(result.error().kind(), core::IpcError::Kind::Agent);
         EXPECT_EQ(session->ended, c.ends) << c.name;
         EXPECT_TRUE(session->prompted) << c.name;

@@ -320,15 +320,7 @@ TEST_F(McpClientTest, HostileLinesNeitherCrashTheClientNorLeaveACallWaiting) {
         handshake();
         auto call = start(runtime, client->request("tools/call", {{"name", "t"}}));
         auto request = *peer.read();
-        auto line = c.line;
-        if (auto at = line.find("{ID}"); at != std::string::npos)
-            line.replace(at, 4, request["id"].dump());
-        // On a thread: the client stops reading a line past the cap, and the write then fails.
-        std::thread writer([&] { (void)peer.try_write_raw(line + "\n"); });
-        if (c.peer_gets) {
-            EXPECT_EQ(peer.read(), c.peer_gets);
-        }
-        writer.join();
+        EXPECT_EQ(peer.write_hostile(c.line, request["id"], c.peer_gets.has_value()), c.peer_gets);
         if (c.failure.empty() && !c.answered_with)
             peer.answer(request, nothing);
         auto outcome = call.get();

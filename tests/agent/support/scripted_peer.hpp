@@ -9,6 +9,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -83,6 +84,21 @@ class ScriptedPeer {
             at += static_cast<std::size_t>(put);
         }
         return true;
+    }
+    // Writes `line`, "{ID}" in it replaced by `id`, and a line feed, from a thread of its own, so
+    // that a client that stops reading (at its line cap) cannot block the test; gives what the
+    // client wrote back to it, when `reply_expected`.
+    std::optional<nlohmann::json> write_hostile(std::string line, const nlohmann::json& id,
+                                                bool reply_expected) {
+        if (auto at = line.find("{ID}"); at != std::string::npos)
+            line.replace(at, 4, id.dump());
+        line.push_back('\n');
+        std::thread writer([&] { (void)try_write_raw(line); });
+        std::optional<nlohmann::json> reply;
+        if (reply_expected)
+            reply = read();
+        writer.join();
+        return reply;
     }
     void answer(const nlohmann::json& request, const nlohmann::json& result) {
         write({{"jsonrpc", "2.0"}, {"id", request["id"]}, {"result", result}});
