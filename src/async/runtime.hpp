@@ -10,8 +10,9 @@ namespace vorlane::async {
 // The program's shared asynchronous runtime: one io_context run by a set of worker threads for
 // tasks, and a separate thread pool for blocking work (see run_blocking in async/blocking.hpp).
 // Destruction shuts both down, joins every thread and then destroys every task that has not
-// ended, those parked on a primitive (mutex, notification, watch, one-shot) included, on the
-// destroying thread: what their frames hold is released even when nothing would ever wake them.
+// ended, those parked on a primitive (mutex, notification, event, stop token, watch, one-shot)
+// included, on the destroying thread: what their frames hold is released even when nothing would
+// ever wake them.
 class Runtime {
   public:
     // Starts `worker_threads` threads on the io_context and `blocking_threads` in the pool (each

@@ -1,6 +1,7 @@
 #include "async/race.hpp"
 #include "async/notify.hpp"
 #include "run_on.hpp"
+#include "tracked_sleep.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,22 +17,8 @@ namespace asio = boost::asio;
 using namespace std::chrono_literals;
 using testing::run_on;
 using testing::sleep_for;
+using testing::tracked_sleep;
 using testing::wait_until;
-
-// Sleeps for `d` and records whether it was cancelled (its frame unwound by operation_aborted)
-// or ran to its end.
-asio::awaitable<int> tracked_sleep(std::chrono::steady_clock::duration d,
-                                   std::atomic<int>& cancelled, std::atomic<int>& completed,
-                                   int value) {
-    try {
-        co_await sleep_for(d);
-    } catch (const boost::system::system_error&) {
-        ++cancelled;
-        throw;
-    }
-    ++completed;
-    co_return value;
-}
 
 TEST(WithTimeout, YieldsTheValueWhenInTime) {
     Runtime runtime(testing::worker_threads, 1);

@@ -3,9 +3,9 @@
 #include <fmt/format.h>
 
 #include "agent/agent_texts.hpp"
-#include "agent/runtime/detail/join_all.hpp"
 #include "agent/runtime/system_prompt.hpp"
 #include "agent/runtime/tool_step.hpp"
+#include "async/join_all.hpp"
 #include "async/race.hpp"
 #include "core/white_space.hpp"
 
@@ -106,7 +106,7 @@ boost::asio::awaitable<Result<void, IpcError>> Turn::run_tool_calls(
         for (auto index : group)
             running.push_back(
                 run_tool_call(summary_.steps, session, calls[index], scope_.stop_signal(), sink_));
-        auto outcomes = co_await detail::join_all(std::move(running));
+        auto outcomes = co_await async::join_all(std::move(running));
         for (std::size_t i = 0; i < group.size(); ++i) {
             if (auto* failed = std::get_if<ToolFailed>(&outcomes[i]); failed && !failure)
                 failure = std::move(failed->error);

@@ -1,8 +1,8 @@
 #pragma once
 
 // Parking a coroutine on a shared, mutex-guarded state until another thread wakes it. The
-// primitives of this folder (mutex, notification, watch, one-shot) are built on this one
-// operation; nothing outside src/async needs it.
+// primitives of this folder (mutex, notification, event, stop token, watch, one-shot) are built on
+// this one operation; nothing outside src/async needs it.
 
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/execution_context.hpp>

@@ -14,15 +14,22 @@
 #include <type_traits>
 #include <variant>
 
+namespace vorlane::async {
+
+// What an awaitable<T> yields as a value: void becomes std::monostate.
+template <typename T>
+using Outcome = std::conditional_t<std::is_void_v<T>, std::monostate, T>;
+
+}  // namespace vorlane::async
+
 namespace vorlane::async::detail {
 
 // `body`'s value as an optional (void as monostate), or its exception, rethrown after the
 // spawned coroutine's own cancellation checks have been switched off.
 template <typename T>
-boost::asio::awaitable<std::optional<std::conditional_t<std::is_void_v<T>, std::monostate, T>>>
-spawn_guarded(boost::asio::awaitable<T> body) {
+boost::asio::awaitable<std::optional<Outcome<T>>> spawn_guarded(boost::asio::awaitable<T> body) {
     namespace this_coro = boost::asio::this_coro;
-    std::optional<std::conditional_t<std::is_void_v<T>, std::monostate, T>> value;
+    std::optional<Outcome<T>> value;
     std::exception_ptr failure;
     try {
         co_await this_coro::throw_if_cancelled(true);
