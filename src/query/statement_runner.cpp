@@ -1,6 +1,5 @@
 #include "query/statement_runner.hpp"
 
-#include "async/notify.hpp"
 #include "async/race.hpp"
 #include "query/elapsed.hpp"
 #include "query/statement_execution.hpp"
@@ -8,18 +7,22 @@
 
 #include <exception>
 
+// GCC 12 reports Asio's coroutine-frame allocator as mismatched new/delete in the larger coroutines
+// below; the pair is Asio's own operator new and delete, so the warning is a false positive.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 namespace vorlane::query {
 
 namespace asio = boost::asio;
 
-// A run's entry in the active runs, removed (whatever token it then holds) when the run ends,
-// however it ends.
+// A run's entry in the active runs: a stop source that abandon() reaches by the run's id. The
+// entry is removed (whatever source it then holds) when the run ends, however it ends.
 class StatementRunner::Registration {
   public:
-    Registration(StatementRunner& runner, std::string run_id, std::shared_ptr<async::Notify> token)
+    Registration(StatementRunner& runner, std::string run_id)
         : runner_(runner), run_id_(std::move(run_id)) {
         std::lock_guard lock(runner_.runs_mutex_);
-        runner_.active_runs_.insert_or_assign(run_id_, std::move(token));
+        runner_.active_runs_.insert_or_assign(run_id_, stop_);
     }
     ~Registration() {
         std::lock_guard lock(runner_.runs_mutex_);
@@ -28,9 +31,13 @@ class StatementRunner::Registration {
     Registration(const Registration&) = delete;
     Registration& operator=(const Registration&) = delete;
 
+    // What abandoning the run requests.
+    async::StopToken abandoned() const { return stop_.token(); }
+
   private:
     StatementRunner& runner_;
     std::string run_id_;
+    async::StopSource stop_;
 };
 
 namespace {
@@ -47,14 +54,15 @@ ResultSink forward_results(std::uint64_t index, const QueryEventSink& sink) {
     };
 }
 
-// Waits for the abandon signal while the statement runs, whichever ends first (started in random
+// Waits for the run's stop while the statement runs, whichever ends first (started in random
 // order). Returns the statement's outcome, or nothing when the run was abandoned.
 asio::awaitable<std::optional<Result<std::uint64_t, StatementError>>> execute_unless_abandoned(
-    async::Notify& token, QuerySession& session, std::string sql, const ResultSink& forward,
-    const ReadPace& pace) {
+    const async::StopToken& abandoned, QuerySession& session, std::string sql,
+    const ResultSink& forward, const ReadPace& pace) {
     try {
-        auto first = co_await async::first_of(
-            token.notified(), run_simple_query(session, std::move(sql), forward, pace));
+        auto stopped = abandoned.stopped();
+        auto statement = run_simple_query(session, std::move(sql), forward, pace);
+        auto first = co_await async::first_of(std::move(stopped), std::move(statement));
         if (first.index() == 0)
             co_return std::nullopt;
         co_return std::move(std::get<1>(first));
@@ -82,8 +90,8 @@ asio::awaitable<Result<RunSummary, core::IpcError>> StatementRunner::run(std::st
     std::optional<async::LockGuard> held = session_mutex_.try_lock();
     if (!held)
         co_return fail(core::IpcError::busy());
-    auto token = std::make_shared<async::Notify>();
-    std::optional<Registration> registration(std::in_place, *this, std::move(run_id), token);
+    std::optional<Registration> registration(std::in_place, *this, std::move(run_id));
+    const async::StopToken abandoned = registration->abandoned();
 
     const std::vector<std::string> statements = split_statements(sql);
     const std::uint64_t total = statements.size();
@@ -111,7 +119,7 @@ asio::awaitable<Result<RunSummary, core::IpcError>> StatementRunner::run(std::st
 
         const ResultSink forward = forward_results(index, sink);
         auto outcome =
-            co_await execute_unless_abandoned(*token, *session_, statement, forward, pace);
+            co_await execute_unless_abandoned(abandoned, *session_, statement, forward, pace);
 
         if (engine->output) {
             std::vector<std::string> lines = engine->output->lines_since(mark);
@@ -138,7 +146,6 @@ asio::awaitable<Result<RunSummary, core::IpcError>> StatementRunner::run(std::st
 
     summary.elapsed_ms = elapsed_ms_since(run_start);
     registration.reset();
-    token.reset();
     held.reset();
     sink = nullptr;
     pace = nullptr;
@@ -146,17 +153,17 @@ asio::awaitable<Result<RunSummary, core::IpcError>> StatementRunner::run(std::st
 }
 
 bool StatementRunner::abandon(std::string_view run_id) {
-    std::shared_ptr<async::Notify> token;
+    std::optional<async::StopSource> stop;
     {
         std::lock_guard lock(runs_mutex_);
         const auto found = active_runs_.find(std::string(run_id));
         if (found == active_runs_.end())
             return false;
-        token = found->second;
+        stop = found->second;
     }
-    // Signalled outside the lock: the wake-up may run the run on this thread at once, up to its
-    // end, where it takes the lock to remove its registration.
-    token->notify_one();
+    // Requested outside the lock: the run may reach its end at once, where it takes the lock to
+    // remove its registration.
+    stop->request_stop();
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "async/async_mutex.hpp"
+#include "async/stop.hpp"
 #include "base/result.hpp"
 #include "core/ipc_error.hpp"
 #include "engine/running_engine.hpp"
@@ -17,10 +18,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-
-namespace vorlane::async {
-class Notify;
-}
 
 namespace vorlane::query {
 
@@ -69,8 +66,8 @@ class StatementRunner {
     std::optional<QuerySession> session_;
     // Guards active_runs_ only, for a lookup, an insertion or a removal.
     std::mutex runs_mutex_;
-    // Abandon tokens by run id, from a run's start to its end.
-    std::unordered_map<std::string, std::shared_ptr<async::Notify>> active_runs_;
+    // Each run's stop source by run id, from the run's start to its end: abandon requests the stop.
+    std::unordered_map<std::string, async::StopSource> active_runs_;
 };
 
 }  // namespace vorlane::query
