@@ -74,8 +74,8 @@ boost::asio::awaitable<LockGuard> AsyncMutex::lock() {
             co_return LockGuard(std::move(state));
         }
     }
-    auto outcome = co_await detail::park_unless(
-        state, [raw = state.get()](const auto& held) { return detail::take_if_free(*raw, held); });
+    auto taken = [raw = state.get()](const auto& held) { return detail::take_if_free(*raw, held); };
+    auto outcome = co_await detail::park_unless(state, taken);
     if (outcome.error) {
         detail::throw_aborted();
     }

@@ -49,9 +49,10 @@ Notify::~Notify() {
 
 boost::asio::awaitable<void> Notify::notified() {
     auto state = state_;
-    auto outcome = co_await detail::park_unless(state, [raw = state.get()](const auto& held) {
+    auto consumed = [raw = state.get()](const auto& held) {
         return detail::consume_stored(*raw, held);
-    });
+    };
+    auto outcome = co_await detail::park_unless(state, consumed);
     if (outcome.error) {
         detail::throw_aborted();
     }

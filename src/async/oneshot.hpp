@@ -101,10 +101,10 @@ class OneshotReceiver {
     // can still be received by a new call.
     boost::asio::awaitable<vorlane::Result<T, RecvError>> receive() {
         auto state = state_;
-        auto outcome = co_await detail::park_unless(
-            state, [raw = state.get()](const std::unique_lock<std::mutex>&) {
-                return raw->value.has_value() || raw->sender_done;
-            });
+        auto arrived = [raw = state.get()](const std::unique_lock<std::mutex>&) {
+            return raw->value.has_value() || raw->sender_done;
+        };
+        auto outcome = co_await detail::park_unless(state, arrived);
         if (outcome.error) {
             detail::throw_aborted();
         }

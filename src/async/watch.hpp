@@ -80,7 +80,8 @@ class WatchReceiver {
             if (accept(std::as_const(now.value))) {
                 co_return std::move(now.value);
             }
-            if (co_await changed() == WatchEvent::closed) {
+            const WatchEvent event = co_await changed();
+            if (event == WatchEvent::closed) {
                 co_return std::nullopt;
             }
         }

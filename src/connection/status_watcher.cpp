@@ -48,7 +48,8 @@ boost::asio::awaitable<void> watch_engine_status(
         } catch (...) {
             // Nothing the watcher could do about a page that cannot be reached.
         }
-        if (co_await receiver.changed() == async::WatchEvent::closed)
+        const async::WatchEvent event = co_await receiver.changed();
+        if (event == async::WatchEvent::closed)
             co_return;
     }
 }

@@ -13,8 +13,8 @@ boost::asio::awaitable<void> watch_engine_exit(ExitWatch exit, std::shared_ptr<c
                                                EngineStatus running_status,
                                                std::size_t tail_lines) {
     // Nothing when the waiter went away without a record: the end cannot be told.
-    auto ended = co_await exit.wait_until(
-        [](const std::optional<ExitRecord>& record) { return record.has_value(); });
+    auto recorded = [](const std::optional<ExitRecord>& record) { return record.has_value(); };
+    auto ended = co_await exit.wait_until(recorded);
     if (!ended)
         co_return;
     const auto record = **ended;

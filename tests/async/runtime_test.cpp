@@ -23,8 +23,8 @@ TEST(Runtime, RunsBlockingWorkOffTheTaskThreads) {
     Runtime runtime(1, 2);
     auto result = run_on(runtime, [](Runtime& runtime) -> asio::awaitable<bool> {
         auto task_thread = std::this_thread::get_id();
-        auto work_thread = co_await run_blocking(runtime.blocking_executor(),
-                                                 [] { return std::this_thread::get_id(); });
+        auto thread_id = [] { return std::this_thread::get_id(); };
+        auto work_thread = co_await run_blocking(runtime.blocking_executor(), thread_id);
         co_return work_thread != task_thread;
     }(runtime));
     EXPECT_TRUE(result);
@@ -82,7 +82,8 @@ TEST(Runtime, BlockOnWaitsForTheTaskFromAnOutsideThread) {
     Runtime runtime(1, 1);
     auto value = block_on(runtime.executor(), [](Runtime& runtime) -> asio::awaitable<int> {
         co_await testing::sleep_for(1ms);
-        co_return co_await run_blocking(runtime.blocking_executor(), [] { return 5; });
+        auto five = [] { return 5; };
+        co_return co_await run_blocking(runtime.blocking_executor(), five);
     }(runtime));
     EXPECT_EQ(value, 5);
     EXPECT_THROW(block_on(runtime.executor(),

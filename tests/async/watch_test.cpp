@@ -72,7 +72,8 @@ TEST(Watch, ReceiversNeverMissTheLastChange) {
                                    EXPECT_GE(value, previous) << "values go backwards";
                                    previous = value;
                                    seen = value;
-                                   if (co_await receiver.changed() == WatchEvent::closed) {
+                                   const WatchEvent event = co_await receiver.changed();
+                                   if (event == WatchEvent::closed) {
                                        break;
                                    }
                                }
@@ -122,12 +123,14 @@ TEST(Watch, WaitUntilReturnsTheFirstAcceptedValueOrNothingWhenClosed) {
     auto sender = std::make_unique<WatchSender<int>>(0);
     auto until_five = std::async(std::launch::async, [&, r = sender->subscribe()]() mutable {
         return run_on(runtime, [](WatchReceiver<int>& r) -> asio::awaitable<std::optional<int>> {
-            co_return co_await r.wait_until([](int v) { return v >= 5; });
+            auto five_or_more = [](int v) { return v >= 5; };
+            co_return co_await r.wait_until(five_or_more);
         }(r));
     });
     auto never = std::async(std::launch::async, [&, r = sender->subscribe()]() mutable {
         return run_on(runtime, [](WatchReceiver<int>& r) -> asio::awaitable<std::optional<int>> {
-            co_return co_await r.wait_until([](int v) { return v > 100; });
+            auto over_a_hundred = [](int v) { return v > 100; };
+            co_return co_await r.wait_until(over_a_hundred);
         }(r));
     });
     sender->send(3);

@@ -43,13 +43,13 @@ int main(int argc, char** argv) {
     boost::asio::co_spawn(
         strand,
         [&]() -> boost::asio::awaitable<void> {
-            auto started = co_await engine->mcp_launch(
-                core::SafetyMode::Safe,
+            // Like the delegated agent, which starts an engine of its own.
+            auto launch =
                 [&](engine::EngineCommand) -> Result<engine::AgentLaunch, core::IpcError> {
-                    // Like the delegated agent, which starts an engine of its own.
-                    return engine::AgentLaunch{
-                        "/bin/sh", {"-c", "sleep 60 & echo $! > grandchild; wait"}, folder};
-                });
+                return engine::AgentLaunch{
+                    "/bin/sh", {"-c", "sleep 60 & echo $! > grandchild; wait"}, folder};
+            };
+            auto started = co_await engine->mcp_launch(core::SafetyMode::Safe, launch);
             if (started)
                 mcp = std::move(*started);
         },

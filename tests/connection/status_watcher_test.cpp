@@ -98,12 +98,10 @@ TEST_F(StatusWatcherTest, EndsWhenTheHandleIsGone) {
     boost::asio::co_spawn(
         boost::asio::make_strand(runtime.executor()),
         [&]() -> boost::asio::awaitable<void> {
-            co_await watch_engine_status(
-                std::move(receiver),
-                [](const engine::EngineStatus&) {
-                    throw std::runtime_error("page gone");  // dropped
-                },
-                nullptr);
+            auto publish = [](const engine::EngineStatus&) {
+                throw std::runtime_error("page gone");  // dropped
+            };
+            co_await watch_engine_status(std::move(receiver), publish, nullptr);
             ended = true;
         },
         boost::asio::detached);

@@ -50,7 +50,10 @@ class WatchRecorder {
     };
     static boost::asio::awaitable<void> record(async::WatchReceiver<T> receiver,
                                                std::shared_ptr<State> state) {
-        while (co_await receiver.changed() == async::WatchEvent::changed) {
+        for (;;) {
+            const async::WatchEvent event = co_await receiver.changed();
+            if (event != async::WatchEvent::changed)
+                break;
             auto value = receiver.current().value;
             std::lock_guard lock(state->mutex);
             state->values.push_back(std::move(value));

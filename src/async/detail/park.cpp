@@ -211,8 +211,9 @@ struct ParkInitiation {
 
 asio::awaitable<ParkOutcome> park_unless(std::shared_ptr<ParkState> state, TryFinish try_finish) {
     auto token = asio::as_tuple(asio::use_awaitable);
+    const ParkInitiation initiation;
     auto [ec, tag] = co_await asio::async_initiate<decltype(token), void(error_code, WakeTag)>(
-        ParkInitiation{}, token, std::move(state), std::move(try_finish));
+        initiation, token, std::move(state), std::move(try_finish));
     co_return ParkOutcome{ec, tag};
 }
 
