@@ -15,16 +15,31 @@ if(VORLANE_SANITIZE)
     -fsanitize=${VORLANE_SANITIZE} -fno-sanitize-recover=all -fno-omit-frame-pointer
     # With sanitizers g++ 12 inlines Asio's coroutine frame allocator far enough to take its own
     # matching operator delete for a mismatch.
-    -Wno-mismatched-new-delete
+    $<$<CXX_COMPILER_ID:GNU>:-Wno-mismatched-new-delete>
     # Instrumented code leaves g++ 12 unsure whether members of values it has just built are set;
     # the normal build keeps the warning.
-    -Wno-maybe-uninitialized)
+    $<$<CXX_COMPILER_ID:GNU>:-Wno-maybe-uninitialized>)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND VORLANE_SANITIZE MATCHES "undefined")
+    # clang 14 cannot emit the function-type check's prologue for the parts of a coroutine
+    # ("Cannot represent a difference across sections"); every other check stays.
+    target_compile_options(vorlane_options INTERFACE -fno-sanitize=function)
+  endif()
   if(VORLANE_SANITIZE MATCHES "thread")
     # Asio's headers use standalone fences, which ThreadSanitizer does not model: the reports this
     # leads to are suppressed in tests/sanitizers/tsan.supp, one by one.
     target_compile_options(vorlane_options INTERFACE -Wno-tsan)
   endif()
   target_link_options(vorlane_options INTERFACE -fsanitize=${VORLANE_SANITIZE})
+endif()
+
+# The fuzz build (fuzz/, clang only): every library of ours carries libFuzzer's coverage
+# instrumentation; the targets link libFuzzer's driver themselves.
+option(VORLANE_FUZZ "Build the fuzz targets (clang with libFuzzer)" OFF)
+if(VORLANE_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "The fuzz targets need clang (libFuzzer); configure with CMAKE_CXX_COMPILER=clang++-14")
+  endif()
+  target_compile_options(vorlane_options INTERFACE -fsanitize=fuzzer-no-link)
 endif()
 
 # vorlane_headers(<target> <folder>)
