@@ -14,7 +14,7 @@ class Splitter {
   public:
     explicit Splitter(std::string_view sql) : sql_(sql) {}
 
-    std::vector<std::string> split() {
+    std::vector<StatementSpan> split() {
         while (pos_ < sql_.size())
             step();
         end_piece(sql_.size());
@@ -25,9 +25,12 @@ class Splitter {
     bool next_is(char c) const { return pos_ + 1 < sql_.size() && sql_[pos_ + 1] == c; }
 
     void end_piece(std::size_t end) {
-        if (has_content_)
-            statements_.emplace_back(
-                core::trim_white_space(sql_.substr(piece_start_, end - piece_start_)));
+        if (has_content_) {
+            const auto statement =
+                core::trim_white_space(sql_.substr(piece_start_, end - piece_start_));
+            statements_.push_back(
+                {static_cast<std::size_t>(statement.data() - sql_.data()), statement.size()});
+        }
         has_content_ = false;
     }
 
@@ -97,12 +100,19 @@ class Splitter {
     // Whether the piece holds anything besides white space and comments.
     bool has_content_ = false;
     SplitState state_ = SplitState::normal;
-    std::vector<std::string> statements_;
+    std::vector<StatementSpan> statements_;
 };
 
 }  // namespace
 
 std::vector<std::string> split_statements(std::string_view sql) {
+    std::vector<std::string> statements;
+    for (const auto& span : statement_spans(sql))
+        statements.emplace_back(sql.substr(span.offset, span.length));
+    return statements;
+}
+
+std::vector<StatementSpan> statement_spans(std::string_view sql) {
     return Splitter(sql).split();
 }
 
