@@ -4,14 +4,11 @@
 #include <fmt/ranges.h>
 
 #include "agent/agent_texts.hpp"
-#include "core/text.hpp"
-#include "core/white_space.hpp"
 
 namespace vorlane::agent::runtime {
 
 namespace {
 
-constexpr std::size_t kNoteMaxChars = 400;
 constexpr std::size_t kStoppedTailLines = 8;
 
 // Counts the session's running calls for as long as one call runs, also when it is abandoned.
@@ -33,25 +30,6 @@ class CallInFlight {
 };
 
 }  // namespace
-
-std::vector<std::string> engine_notes(const std::vector<std::string>& lines) {
-    std::vector<std::string> notes;
-    for (const auto& line : lines)
-        if (line.find(texts::kNoteMarker) != std::string::npos)
-            notes.push_back(core::truncate_chars(core::trim_white_space(line), kNoteMaxChars));
-    return notes;
-}
-
-std::string content_text(const nlohmann::json& result) {
-    std::vector<std::string> texts;
-    const auto content = result.find("content");
-    if (content != result.end() && content->is_array())
-        for (const auto& block : *content)
-            if (block.is_object() && block.value("type", "") == "text")
-                if (auto text = block.find("text"); text != block.end() && text->is_string())
-                    texts.push_back(text->get<std::string>());
-    return fmt::format("{}", fmt::join(texts, "\n"));
-}
 
 boost::asio::awaitable<Result<EngineToolResult, core::IpcError>> call_engine_tool(
     EngineToolSession& session, std::string name, nlohmann::json arguments) {

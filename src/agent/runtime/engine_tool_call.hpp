@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "agent/runtime/engine_session.hpp"
+#include "agent/runtime/tool_result_text.hpp"
 #include "base/result.hpp"
 #include "core/ipc_error.hpp"
 
@@ -27,11 +28,5 @@ struct EngineToolResult {
 // MiB; the session was closed." when that closed it. Dropping the wait abandons the call.
 boost::asio::awaitable<Result<EngineToolResult, core::IpcError>> call_engine_tool(
     EngineToolSession& session, std::string name, nlohmann::json arguments);
-
-// The engine notes among `lines`: those holding the marker, trimmed and cut to 400 characters.
-std::vector<std::string> engine_notes(const std::vector<std::string>& lines);
-
-// The text of a tool result's content: its text blocks joined by line feeds.
-std::string content_text(const nlohmann::json& result);
 
 }  // namespace vorlane::agent::runtime

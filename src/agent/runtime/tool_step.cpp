@@ -2,15 +2,11 @@
 
 #include <chrono>
 
-#include <fmt/format.h>
-
 #include "agent/agent_texts.hpp"
 #include "agent/runtime/engine_tool_call.hpp"
 #include "agent/turnlog/result_table.hpp"
 #include "async/race.hpp"
-#include "core/json_write.hpp"
 #include "core/text.hpp"
-#include "core/white_space.hpp"
 
 namespace vorlane::agent::runtime {
 
@@ -18,28 +14,6 @@ namespace {
 
 using turnlog::ToolCallFinished;
 using turnlog::ToolCallStarted;
-
-// Characters (Unicode scalar values) in a UTF-8 text; stray bytes count one each.
-std::size_t char_count(std::string_view text) {
-    std::size_t count = 0;
-    for (unsigned char byte : text)
-        if ((byte & 0xC0) != 0x80)
-            ++count;
-    return count;
-}
-
-// The byte length of the first `n` characters.
-std::size_t byte_length(std::string_view text, std::size_t n) {
-    std::size_t seen = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-            if (seen == n)
-                return i;
-            ++seen;
-        }
-    }
-    return text.size();
-}
 
 std::uint64_t elapsed_ms(std::chrono::steady_clock::time_point start) {
     const auto now = std::chrono::steady_clock::now();
@@ -50,23 +24,6 @@ std::uint64_t elapsed_ms(std::chrono::steady_clock::time_point start) {
 }
 
 }  // namespace
-
-std::string model_content(const std::string& text,
-                          const std::optional<nlohmann::json>& structured) {
-    std::string content;
-    if (!core::is_blank(text))
-        content = text;
-    else if (!structured)
-        content = texts::kNoOutput;
-    else
-        content = core::to_compact_json(*structured);
-    const auto length = char_count(content);
-    if (length > kModelTextLimit) {
-        content.resize(byte_length(content, kModelTextLimit));
-        content += fmt::format(fmt::runtime(texts::kOutputCut), length - kModelTextLimit);
-    }
-    return content;
-}
 
 boost::asio::awaitable<ToolOutcome> run_tool_call(std::uint64_t step, EngineToolSession& session,
                                                   const ToolCall& call, TurnHandle& stop,
