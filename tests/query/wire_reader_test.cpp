@@ -164,6 +164,8 @@ TEST(StartupExchange, EndsReadyOnlyAfterAuthenticationAndNamesEachFailure) {
                           "database \"vorlane\" does not "
                           "exist"}}),
          Kind::failed, "database \"vorlane\" does not exist"},
+        {"refused without a message", B::report('E', {{'S', "FATAL"}, {'C', "XX000"}}),
+         Kind::failed, texts::kUnreadableStartup},
         {"ready without authentication", B::ready(), Kind::failed, texts::kUnreadableStartup},
         {"a row before ready", B::authentication(0) + B::data_row({"1"}), Kind::failed,
          texts::kUnreadableStartup},

@@ -49,7 +49,8 @@ Step StartupExchange::advance(ReceiveBuffer& buffer) {
             }
             case 'E': {
                 auto report = read_server_report(frame.body);
-                if (!report)
+                // A report without its message gives no reason to pass on.
+                if (!report || report->message.empty())
                     return failed(texts::kUnreadableStartup);
                 return failed(std::move(report->message));
             }
