@@ -36,6 +36,17 @@ std::size_t byte_length(std::string_view text, std::size_t n) {
     return text.size();
 }
 
+// Whether `value` is an object whose member `key` is the string `expected`; a member of another
+// type is not (the peer's JSON may hold anything there).
+bool is_string_member(const nlohmann::json& value, std::string_view key,
+                      std::string_view expected) {
+    if (!value.is_object())
+        return false;
+    const auto member = value.find(key);
+    return member != value.end() && member->is_string() &&
+           member->get_ref<const std::string&>() == expected;
+}
+
 }  // namespace
 
 std::string content_text(const nlohmann::json& result) {
@@ -43,7 +54,7 @@ std::string content_text(const nlohmann::json& result) {
     const auto content = result.find("content");
     if (content != result.end() && content->is_array())
         for (const auto& block : *content)
-            if (block.is_object() && block.value("type", "") == "text")
+            if (is_string_member(block, "type", "text"))
                 if (auto text = block.find("text"); text != block.end() && text->is_string())
                     texts.push_back(text->get<std::string>());
     return fmt::format("{}", fmt::join(texts, "\n"));
