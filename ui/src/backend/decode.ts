@@ -79,10 +79,11 @@ function isObject(v: unknown): v is Record<string, unknown> {
 export function record<T>(shape: { [K in keyof T]-?: Decoder<T[K]> }): Decoder<T> {
   return (v, p) => {
     if (!isObject(v)) fail(p, "not an object");
-    for (const key of Object.keys(v)) if (!(key in shape)) fail(`${p}.${key}`, "unexpected member");
+    // Own members only: a name such as "constructor" is in every object through its prototype.
+    for (const key of Object.keys(v)) if (!Object.hasOwn(shape, key)) fail(`${p}.${key}`, "unexpected member");
     const out: Record<string, unknown> = {};
     for (const [key, d] of Object.entries(shape) as [string, Decoder<unknown>][]) {
-      if (!(key in v)) {
+      if (!Object.hasOwn(v, key)) {
         if (d.optional) continue;
         fail(`${p}.${key}`, "missing");
       }
@@ -108,7 +109,9 @@ export function channelEvent<U extends { event: string; data: unknown }>(kinds: 
   return (v, p) => {
     if (!isObject(v)) fail(p, "not an object");
     const name = str(v.event, `${p}.event`);
-    const data = (kinds as Record<string, Decoder<unknown>>)[name] ?? fail(`${p}.event`, `unknown event ${name}`);
+    const data = Object.hasOwn(kinds, name)
+      ? (kinds as Record<string, Decoder<unknown>>)[name]
+      : fail(`${p}.event`, `unknown event ${name}`);
     for (const key of Object.keys(v)) if (key !== "event" && key !== "data") fail(`${p}.${key}`, "unexpected member");
     return { event: name, data: data(v.data, `${p}.data`) } as U;
   };

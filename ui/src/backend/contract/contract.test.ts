@@ -68,6 +68,14 @@ describe("wire contract", () => {
     expect(() => decode.engineStatus({ ...status, state: "paused" }, "s")).toThrow("s.state");
   });
 
+  it("refuses members and event names that every object has through its prototype", () => {
+    const status = fixture("engine_status") as Record<string, unknown>;
+    expect(() => decode.engineStatus({ ...status, constructor: 1 }, "s")).toThrow("s.constructor");
+    expect(() => decode.engineStatus(JSON.parse(`{"__proto__":1,${JSON.stringify(status).slice(1)}`), "s")).toThrow("s.__proto__");
+    expect(() => decode.queryEvent({ event: "constructor", data: {} }, "e")).toThrow("e.event");
+    expect(() => decode.agentEvent({ event: "isPrototypeOf", data: {} }, "e")).toThrow("e.event");
+  });
+
   it("reads a turn's stop with a detail for refused and other alone", () => {
     const summary = fixture("agent_send") as Record<string, unknown>;
     expect(decode.turnSummary(fixture("agent_send.refused"), "t").stop).toEqual({
