@@ -30,6 +30,8 @@ describe("rows messages read from their text", () => {
     ["a reply", `{"kind":"reply","id":1,"ok":true,"value":null}`],
     ["members in another order", `{"kind":"channel","message":{"event":"rows","data":{"index":0,"rows":[]}},"channel":1}`],
     ["spaces", envelope(`[["a"], ["b"]]`)],
+    ["a channel with a leading zero", `{"kind":"channel","channel":07,"message":{"event":"rows","data":{"index":0,"rows":[]}}}`],
+    ["an index with a leading zero", `{"kind":"channel","channel":7,"message":{"event":"rows","data":{"index":00,"rows":[]}}}`],
     ["a number cell", envelope(`[["a",1]]`)],
     ["a nested array", envelope(`[["a",["b"]]]`)],
     ["a row that is not an array", envelope(`["a"]`)],

@@ -52,7 +52,8 @@ export class PackedRows {
   }
 }
 
-const ROWS_HEAD = /^\{"kind":"channel","channel":(\d{1,15}),"message":\{"event":"rows","data":\{"index":(\d{1,15}),"rows":\[/;
+// Counters as JSON writes them: no leading zero, which JSON.parse would refuse.
+const ROWS_HEAD = /^\{"kind":"channel","channel":(0|[1-9]\d{0,14}),"message":\{"event":"rows","data":\{"index":(0|[1-9]\d{0,14}),"rows":\[/;
 const ROWS_TAIL = "]}}}";
 
 const QUOTE = 0x22;
