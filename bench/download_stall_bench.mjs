@@ -5,12 +5,11 @@
 // icons of 24 providers are all held by the proxy; and how long the held calls took to fail once
 // the proxy let go. Targets are printed, not asserted. Run by scripts/bench:
 //   dbus-run-session -- xvfb-run -a node bench/download_stall_bench.mjs <build dir>
-import { mkdirSync, mkdtempSync, rmSync, utimesSync, writeFileSync } from "node:fs";
+import { mkdirSync, rmSync, utimesSync, writeFileSync } from "node:fs";
 import { createServer } from "node:net";
-import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 
-import { openWindow, startDriver, waitFor } from "../tests/e2e/harness.mjs";
+import { openWindow, runEnvironment, startDriver, waitFor } from "../tests/e2e/harness.mjs";
 import { collected, invoke, post } from "../tests/e2e/page_probe.mjs";
 
 const build = resolve(process.argv[2] ?? "build");
@@ -31,19 +30,7 @@ const proxy = createServer((socket) => {
 await new Promise((done) => proxy.listen(0, "127.0.0.1", done));
 const proxyUrl = `http://127.0.0.1:${proxy.address().port}`;
 
-const root = mkdtempSync(join(tmpdir(), "vorlane-stall-bench-"));
-const env = {
-  ...process.env,
-  HOME: join(root, "home"),
-  XDG_CONFIG_HOME: join(root, "config"),
-  XDG_DATA_HOME: join(root, "data"),
-  XDG_CACHE_HOME: join(root, "cache"),
-  VORLANE_BIN: join(build, "bin", "vorlane-engine-double"),
-  NO_AT_BRIDGE: "1",
-  https_proxy: proxyUrl,
-  HTTPS_PROXY: proxyUrl,
-};
-mkdirSync(env.HOME);
+const { root, env } = runEnvironment(build, "vorlane-stall-bench-", { https_proxy: proxyUrl, HTTPS_PROXY: proxyUrl });
 
 // Fresh caches, so the page's own start downloads nothing: an index, and a catalogue of the 24
 // benchmark providers whose icons are not cached (the explorer never asks for them).

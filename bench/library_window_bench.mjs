@@ -7,28 +7,17 @@
 // message posted from that callback runs once the update is done. Targets are printed, not
 // asserted. Run by scripts/bench:
 //   dbus-run-session -- xvfb-run -a node bench/library_window_bench.mjs <build dir>
-import { mkdirSync, mkdtempSync, rmSync, utimesSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { mkdirSync, rmSync, utimesSync, writeFileSync } from "node:fs";
 import { join, resolve } from "node:path";
 
-import { openWindow, startDriver, waitFor } from "../tests/e2e/harness.mjs";
+import { openWindow, runEnvironment, startDriver, waitFor } from "../tests/e2e/harness.mjs";
 
 const build = resolve(process.argv[2] ?? "build");
 const workbench = join(build, "bin", "vorlane-workbench");
 const ENTRIES = 59_000;
 const ROUNDS = 5;
 
-const root = mkdtempSync(join(tmpdir(), "vorlane-library-bench-"));
-const env = {
-  ...process.env,
-  HOME: join(root, "home"),
-  XDG_CONFIG_HOME: join(root, "config"),
-  XDG_DATA_HOME: join(root, "data"),
-  XDG_CACHE_HOME: join(root, "cache"),
-  VORLANE_BIN: join(build, "bin", "vorlane-engine-double"),
-  NO_AT_BRIDGE: "1",
-};
-mkdirSync(env.HOME);
+const { root, env } = runEnvironment(build, "vorlane-library-bench-");
 
 // Entries in the index's array form (id, title, description, providers, services, tags), small
 // enough for 59,000 of them to stay within the 4 MiB download cap; spread over providers, use

@@ -1,7 +1,10 @@
 // What the real-window test programs share: named checks with their results, waiting for a
 // condition, WebKitWebDriver and a window session on the program, and the start without a display.
 import { spawn, spawnSync } from "node:child_process";
+import { mkdirSync, mkdtempSync } from "node:fs";
 import { createServer } from "node:net";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
 
 import { installRecorder } from "./page_probe.mjs";
 import { WebDriver } from "./webdriver.mjs";
@@ -44,6 +47,24 @@ function freePort() {
       server.close(() => done(port));
     });
   });
+}
+
+// A folder of its own for one run of the program under `build`, and the environment that puts its
+// per-user folders there and has it start the engine double; `extra` is added to it.
+export function runEnvironment(build, prefix, extra = {}) {
+  const root = mkdtempSync(join(tmpdir(), prefix));
+  const env = {
+    ...process.env,
+    HOME: join(root, "home"),
+    XDG_CONFIG_HOME: join(root, "config"),
+    XDG_DATA_HOME: join(root, "data"),
+    XDG_CACHE_HOME: join(root, "cache"),
+    VORLANE_BIN: join(build, "bin", "vorlane-engine-double"),
+    NO_AT_BRIDGE: "1",
+    ...extra,
+  };
+  mkdirSync(env.HOME);
+  return { root, env };
 }
 
 // WebKitWebDriver on a free port, started with `env` (which the program it starts inherits).

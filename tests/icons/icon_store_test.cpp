@@ -5,6 +5,7 @@
 #include "icons/image_type.hpp"
 
 #include "../downloads/file_times.hpp"
+#include "../downloads/shortened_limits.hpp"
 #include "async/race.hpp"
 #include "https_file_server.hpp"
 #include "image_bytes.hpp"
@@ -324,24 +325,14 @@ TEST_F(IconStoreTest, EachLimitEndsADownloadFromAHostThatNeverAnswers) {
     seed(cached_catalogue(), catalogue_of({"acme"}), 25h);
     const std::string old_png = kPng + " old";
     seed(cached_icon("acme"), old_png, std::chrono::hours(24 * 31));
-    struct Case {
-        const char* limit;
-        downloads::StoreLimits limits;
-    };
-    const Case cases[] = {
-        {"the whole request's", {300ms, std::chrono::hours(1)}},
-        {"the connection's", {std::chrono::hours(1), 300ms}},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : testing::kEachLimitShortened) {
         auto stalled = config();
         stalled.sources = {stalling.https_url() + "/providers.json", stalling.https_url()};
         stalled.limits = c.limits;
-        // Far above the shortened limits and below the real ones: a store that kept the real
-        // limits would miss it.
         const auto shared = store(stalled);
         auto answer = vorlane::testing::run_on(
             runtime_,
-            async::with_timeout(shared->provider_icons({"acme"}), std::chrono::seconds(5)));
+            async::with_timeout(shared->provider_icons({"acme"}), testing::kShortenedLimitGuard));
         ASSERT_TRUE(answer.has_value()) << c.limit << ": no answer in time";
         ASSERT_EQ(answer->count("acme"), 1U) << c.limit;
         EXPECT_EQ(answer->at("acme").data_url, image_data_url("image/png", old_png)) << c.limit;

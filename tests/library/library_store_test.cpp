@@ -3,6 +3,7 @@
 #include "library/library_store.hpp"
 
 #include "../downloads/file_times.hpp"
+#include "../downloads/shortened_limits.hpp"
 #include "async/race.hpp"
 #include "https_file_server.hpp"
 #include "run_on.hpp"
@@ -254,23 +255,13 @@ TEST_F(LibraryStoreTest, EachLimitEndsADownloadFromAHostThatNeverAnswers) {
     doubles::StallingListener stalling;
     seed(cached_index(), index_text("old"), std::chrono::hours(24 * 365));
     seed(cached_document("aws__ec2__list.md"), "# Old\n", std::chrono::hours(24 * 2));
-    struct Case {
-        const char* limit;
-        downloads::StoreLimits limits;
-    };
-    const Case cases[] = {
-        {"the whole request's", {300ms, std::chrono::hours(1)}},
-        {"the connection's", {std::chrono::hours(1), 300ms}},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : testing::kEachLimitShortened) {
         LibraryStoreConfig config;
         config.folder = folder();
         config.base_url = stalling.https_url();
         config.limits = c.limits;
         const auto store = LibraryStore::create(config, runtime_.executor());
-        // Far above the shortened limits and below the real ones: a store that kept the real
-        // limits would miss it.
-        constexpr auto guard = std::chrono::seconds(5);
+        constexpr auto guard = testing::kShortenedLimitGuard;
         auto answer =
             vorlane::testing::run_on(runtime_, async::with_timeout(store->index(true), guard));
         ASSERT_TRUE(answer.has_value()) << c.limit << ": no answer in time";
