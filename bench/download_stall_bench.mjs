@@ -1,9 +1,10 @@
 // Statements beside downloads that stall, in the real window: the built vorlane-workbench under
 // Xvfb with the engine double, its downloads sent through a proxy that accepts every connection
 // and never answers. Prints the time from query_run to the statement's first event and to its
-// reply, the median of 5, with no download running and again while 16 library documents and the
-// icons of 24 providers are all held by the proxy; and how long the held calls took to fail once
-// the proxy let go. Targets are printed, not asserted. Run by scripts/bench:
+// reply, the median of 5: with no download running, and sent right after 16 library documents
+// and the icons of 24 providers were asked for (new ones each round); how many downloads the
+// proxy then held; and how long the held calls took to end once the proxy let go. Targets are
+// printed, not asserted. Run by scripts/bench:
 //   dbus-run-session -- xvfb-run -a node bench/download_stall_bench.mjs <build dir>
 import { mkdirSync, rmSync, utimesSync, writeFileSync } from "node:fs";
 import { createServer } from "node:net";
@@ -18,11 +19,13 @@ const ROUNDS = 5;
 const DOCUMENTS = 16;
 const PROVIDERS = 24;
 
-// The proxy: every connection is kept open and nothing is ever sent back.
+// The proxy: every connection is kept open and nothing is ever sent back, until it lets go.
 const held = new Set();
 let accepted = 0;
+let lettingGo = false;
 const proxy = createServer((socket) => {
   accepted++;
+  if (lettingGo) return socket.destroy();
   held.add(socket);
   socket.on("error", () => {});
   socket.on("close", () => held.delete(socket));
@@ -34,7 +37,7 @@ const { root, env } = runEnvironment(build, "vorlane-stall-bench-", { https_prox
 
 // Fresh caches, so the page's own start downloads nothing: an index, and a catalogue of the 24
 // benchmark providers whose icons are not cached (the explorer never asks for them).
-const names = Array.from({ length: PROVIDERS }, (_, i) => `stallbench${i}`);
+const names = Array.from({ length: ROUNDS * PROVIDERS }, (_, i) => `stallbench${i}`);
 const app = join(env.XDG_CACHE_HOME, "io.vorlane.workbench");
 function seed(path, text) {
   mkdirSync(join(path, ".."), { recursive: true });
@@ -50,10 +53,12 @@ seed(join(app, "provider-icons", "providers.json"), JSON.stringify([{
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const ms = (value) => `${value.toFixed(0)} ms`;
 
-// In the page: runs `sql` and yields the times from the call to its first channel message and to
-// its reply.
+// In the page: posts each call of `downloads` without waiting, then runs `sql` and yields the
+// times from the call to its first channel message and to its reply, and the posted calls.
 const timedRun = `
-  const [sql, done] = arguments;
+  const [downloads, sql, done] = arguments;
+  const post = function () { ${post} };
+  const posted = downloads.map((call) => post(...call));
   const e2e = window.__e2e;
   const id = ++e2e.nextId;
   const channel = ++e2e.nextId;
@@ -67,50 +72,53 @@ const timedRun = `
     if (first === null && seen.some((m) => m.kind === "channel" && m.channel === channel)) first = performance.now() - start;
     const reply = seen.find((m) => m.kind === "reply" && m.id === id);
     if (!reply) return setTimeout(poll, 1);
-    done({ ok: reply.ok, first, reply: performance.now() - start });
+    done({ ok: reply.ok, first, reply: performance.now() - start, posted });
   };
   poll();`;
 
-async function statements(driver) {
+// Five statements, each sent right after the downloads that `downloadsOf(round)` gives.
+async function statements(driver, downloadsOf) {
   const first = [];
   const reply = [];
+  const posted = [];
   for (let round = 0; round < ROUNDS; round++) {
-    const run = await driver.executeAsync(timedRun, [`SELECT ${round + 1}`]);
+    const run = await driver.executeAsync(timedRun, [downloadsOf(round), `SELECT ${round + 1}`]);
     if (!run.ok) throw new Error(`SELECT ${round + 1} failed`);
     first.push(run.first);
     reply.push(run.reply);
+    posted.push(...run.posted);
   }
-  return { first: median(first), reply: median(reply) };
+  return { first: median(first), reply: median(reply), posted };
 }
 
 const { driver, driverProcess } = await startDriver(env);
 let status = 0;
 try {
   await openWindow(driver, workbench);
-  await driver.setScriptTimeout(60_000);
+  // A client whose transfers queue for threads may keep a statement waiting for minutes.
+  await driver.setScriptTimeout(900_000);
   await waitFor("the engine", 60_000, async () => {
     const { reply } = await driver.executeAsync(invoke, ["engine_status", {}]);
     return reply.ok && reply.value.state === "running";
   });
-  const quiet = await statements(driver);
+  const quiet = await statements(driver, () => []);
   if (accepted !== 0) throw new Error(`${accepted} downloads before the stall: the caches are not used`);
 
-  const calls = [];
-  for (let i = 0; i < DOCUMENTS; i++)
-    calls.push(await driver.execute(post, ["library_document", { id: `aws/ec2/stalled_${i}` }]));
-  calls.push(await driver.execute(post, ["provider_icons", { providers: names }]));
-  const expected = DOCUMENTS + PROVIDERS;
-  // Every download at the proxy; a client that runs a few transfers at a time gets a while longer.
-  await waitFor("every download at the proxy", 5_000, () => held.size === expected).catch(() => {});
-  const atProxy = held.size;
-  const stalled = await statements(driver);
+  const downloadsOf = (round) => [
+    ...Array.from({ length: DOCUMENTS }, (_, i) => ["library_document", { id: `aws/ec2/stalled_${round}_${i}` }]),
+    ["provider_icons", { providers: names.slice(round * PROVIDERS, (round + 1) * PROVIDERS) }],
+  ];
+  const stalled = await statements(driver, downloadsOf);
+  const calls = stalled.posted;
   const answered = [];
   for (const call of calls) answered.push((await driver.execute(collected, [call.id, call.channel])).reply);
+  const expected = ROUNDS * (DOCUMENTS + PROVIDERS);
   const stillHeld = held.size;
 
   const released = Date.now();
+  lettingGo = true;
   for (const socket of held) socket.destroy();
-  await waitFor("the held calls' answers", 60_000, async () => {
+  await waitFor("the held calls' answers", 900_000, async () => {
     for (const call of calls) if (!(await driver.execute(collected, [call.id, call.channel])).reply) return false;
     return true;
   });
@@ -118,10 +126,9 @@ try {
 
   console.log(`download stall bench: SELECT n on the engine double, ${ROUNDS} rounds each (median), downloads through a proxy that never answers`);
   console.log(`  no download running        first event ${ms(quiet.first)}, reply ${ms(quiet.reply)}`);
-  console.log(`  ${atProxy} of ${expected} downloads held  first event ${ms(stalled.first)}, reply ${ms(stalled.reply)} ` +
-    `(target: as without; before, with 8 threads for every transfer, SELECT 2 waited 9,446 ms)`);
-  console.log(`  while the statements ran: ${stillHeld} of ${expected} downloads still held, ` +
-    `${answered.filter(Boolean).length} of ${calls.length} held calls answered`);
+  console.log(`  after ${DOCUMENTS + PROVIDERS} downloads began  first event ${ms(stalled.first)}, reply ${ms(stalled.reply)} (target: as without)`);
+  console.log(`  when the statements had ended: ${stillHeld} of ${expected} downloads held at the proxy, ` +
+    `${answered.filter(Boolean).length} of ${calls.length} download calls answered`);
   console.log(`  the held calls all answered ${ms(endedAfter)} after the proxy let go`);
 } catch (error) {
   console.log(`download stall bench failed: ${error.stack}`);
