@@ -6,7 +6,7 @@
 #include "core/settings.hpp"
 #include "engine/engine_command.hpp"
 #include "engine/engine_status.hpp"
-#include "engine/supervised_child.hpp"
+#include "platform/piped_child.hpp"
 #include "query/query_event.hpp"
 #include "query/result_types.hpp"
 
@@ -20,10 +20,7 @@
 
 namespace vorlane::connection {
 
-// Turns the engine's MCP-server command into the command of the program to start in its place
-// (the delegated agent). Called at most once.
-using AgentLauncher =
-    std::function<Result<engine::AgentLaunch, core::IpcError>(engine::EngineCommand)>;
+using engine::AgentLauncher;
 
 // The one interface to the local engine; operations in their fixed slot order. Operations that
 // return an awaitable complete later on the shared runtime; the others answer at once.
@@ -51,11 +48,11 @@ class EngineHandle {
     virtual boost::asio::awaitable<Result<query::QueryResult, core::IpcError>> query_once(
         std::string sql) = 0;
     // Starts the engine as an MCP server for `mode`; fails with EngineNotRunning or Agent.
-    virtual boost::asio::awaitable<Result<engine::McpProcess, core::IpcError>> mcp_process(
+    virtual boost::asio::awaitable<Result<platform::PipedChild, core::IpcError>> mcp_process(
         core::SafetyMode mode) = 0;
     // Starts what `launcher` makes of the MCP-server command; fails with EngineNotRunning, Agent,
     // or the launcher's own error.
-    virtual boost::asio::awaitable<Result<engine::McpProcess, core::IpcError>> mcp_launch(
+    virtual boost::asio::awaitable<Result<platform::PipedChild, core::IpcError>> mcp_launch(
         core::SafetyMode mode, AgentLauncher launcher) = 0;
     // The folder the engine writes the assistant's audit to.
     virtual std::optional<std::filesystem::path> audit_dir() const = 0;

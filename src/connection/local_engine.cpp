@@ -101,7 +101,7 @@ std::optional<std::filesystem::path> LocalEngine::audit_dir() const {
     return config_.audit_folder;
 }
 
-Result<engine::EngineCommand, core::IpcError> LocalEngine::build_mcp_command(
+Result<platform::ChildCommand, core::IpcError> LocalEngine::build_mcp_command(
     core::SafetyMode mode) const {
     const auto info = lifecycle_->shared()->info.get();
     if (!info)
@@ -113,23 +113,30 @@ Result<engine::EngineCommand, core::IpcError> LocalEngine::build_mcp_command(
     }
     // The environment file as set now, not as the running engine was started with.
     const auto settings = engine_settings_of(config_.settings.get());
-    return engine::EngineCommand{
+    return platform::ChildCommand{
         info->executable,
         engine::mcp_arguments(info->data_folder, settings.env_file, core::safety_mode_text(mode),
                               config_.audit_folder),
         info->data_folder};
 }
 
-asio::awaitable<Result<engine::McpProcess, core::IpcError>> LocalEngine::mcp_process(
+Result<platform::PipedChild, core::IpcError> LocalEngine::start_piped(
+    const platform::ChildCommand& command) {
+    auto started = platform::spawn_piped(lifecycle_->job(), executor_, command);
+    if (!started)
+        return fail(core::IpcError::agent(std::move(started).error().text));
+    return std::move(*started);
+}
+
+asio::awaitable<Result<platform::PipedChild, core::IpcError>> LocalEngine::mcp_process(
     core::SafetyMode mode) {
     auto command = build_mcp_command(mode);
     if (!command)
         co_return fail(std::move(command).error());
-    co_return engine::spawn_with_pipes(lifecycle_->job(), executor_, command->program,
-                                       std::move(command->arguments), command->working_folder);
+    co_return start_piped(*command);
 }
 
-asio::awaitable<Result<engine::McpProcess, core::IpcError>> LocalEngine::mcp_launch(
+asio::awaitable<Result<platform::PipedChild, core::IpcError>> LocalEngine::mcp_launch(
     core::SafetyMode mode, AgentLauncher launcher) {
     auto command = build_mcp_command(mode);
     if (!command)
@@ -138,8 +145,7 @@ asio::awaitable<Result<engine::McpProcess, core::IpcError>> LocalEngine::mcp_lau
     launcher = nullptr;  // called at most once, released right after
     if (!launch)
         co_return fail(std::move(launch).error());
-    co_return engine::spawn_with_pipes(lifecycle_->job(), executor_, launch->program,
-                                       std::move(launch->arguments), launch->working_folder);
+    co_return start_piped(*launch);
 }
 
 }  // namespace vorlane::connection

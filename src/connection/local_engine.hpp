@@ -56,15 +56,18 @@ class LocalEngine final : public EngineHandle {
     bool abandon(std::string_view run_id) override;
     boost::asio::awaitable<Result<query::QueryResult, core::IpcError>> query_once(
         std::string sql) override;
-    boost::asio::awaitable<Result<engine::McpProcess, core::IpcError>> mcp_process(
+    boost::asio::awaitable<Result<platform::PipedChild, core::IpcError>> mcp_process(
         core::SafetyMode mode) override;
-    boost::asio::awaitable<Result<engine::McpProcess, core::IpcError>> mcp_launch(
+    boost::asio::awaitable<Result<platform::PipedChild, core::IpcError>> mcp_launch(
         core::SafetyMode mode, AgentLauncher launcher) override;
     std::optional<std::filesystem::path> audit_dir() const override;
 
     // The MCP-server command for `mode` from the engine that last became ready; fails with
     // EngineNotRunning or Agent (the audit folder cannot be made).
-    Result<engine::EngineCommand, core::IpcError> build_mcp_command(core::SafetyMode mode) const;
+    Result<platform::ChildCommand, core::IpcError> build_mcp_command(core::SafetyMode mode) const;
+    // Starts `command` with piped standard streams in the engine's job; a start that fails is an
+    // Agent error with the supervisor's sentence.
+    Result<platform::PipedChild, core::IpcError> start_piped(const platform::ChildCommand& command);
 
   private:
     LocalEngine(boost::asio::any_io_executor executor, LocalEngineConfig config);

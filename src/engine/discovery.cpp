@@ -2,6 +2,7 @@
 
 #include "engine/display_path.hpp"
 #include "engine/engine_texts.hpp"
+#include "platform/path_search.hpp"
 
 #include <fmt/format.h>
 
@@ -15,13 +16,6 @@ namespace vorlane::engine {
 namespace fs = std::filesystem;
 
 namespace {
-
-// What PATH may offer: a regular file this user may execute.
-bool is_executable_file(const fs::path& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-           ::access(path.c_str(), X_OK) == 0;
-}
 
 std::optional<std::string> environment_text(const char* name) {
     const char* value = std::getenv(name);
@@ -88,22 +82,6 @@ std::string location_source_text(const EngineLocation& location) {
     return fmt::format(texts::kVorlaneBinIgnored, source_text(location.source));
 }
 
-std::vector<fs::path> split_path_variable(const std::string& value) {
-    std::vector<fs::path> folders;
-    std::string_view rest = value;
-    for (;;) {
-        const auto colon = rest.find(':');
-        const auto entry = rest.substr(0, colon);
-        // A relative entry would make the search depend on the current folder.
-        if (!entry.empty() && entry.front() == '/')
-            folders.emplace_back(std::string(entry));
-        if (colon == std::string_view::npos)
-            break;
-        rest.remove_prefix(colon + 1);
-    }
-    return folders;
-}
-
 Result<EngineLocation, std::string> find_engine(const std::optional<std::string>& engine_path,
                                                 const DiscoveryEnvironment& environment) {
     if (engine_path) {
@@ -134,12 +112,8 @@ Result<EngineLocation, std::string> find_engine(const std::optional<std::string>
             return EngineLocation{location, EngineLocationSource::InstallLocation};
     }
     if (environment.path_variable) {
-        for (const auto& folder : split_path_variable(*environment.path_variable)) {
-            const auto candidate = folder / kEngineProgramName;
-            if (is_executable_file(candidate)) {
-                return EngineLocation{candidate, EngineLocationSource::Path};
-            }
-        }
+        if (auto found = platform::find_on_path(kEngineProgramName, *environment.path_variable))
+            return EngineLocation{*found, EngineLocationSource::Path};
     }
     return fail(std::string(texts::kNoEngineFound));
 }

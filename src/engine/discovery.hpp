@@ -56,7 +56,4 @@ std::string location_source_text(const EngineLocation& location);
 Result<EngineLocation, std::string> find_engine(const std::optional<std::string>& engine_path,
                                                 const DiscoveryEnvironment& environment);
 
-// The PATH value's entries in order: split at ':', empty and relative entries dropped.
-std::vector<std::filesystem::path> split_path_variable(const std::string& value);
-
 }  // namespace vorlane::engine

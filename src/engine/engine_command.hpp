@@ -1,7 +1,12 @@
 #pragma once
 
+#include "base/result.hpp"
+#include "core/ipc_error.hpp"
+#include "platform/child_command.hpp"
+
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,16 +14,10 @@
 
 namespace vorlane::engine {
 
-// A program to start: the engine's MCP-server command, or what a launcher returns in its place.
-struct EngineCommand {
-    std::filesystem::path program;
-    std::vector<std::string> arguments;
-    std::filesystem::path working_folder;
-    friend bool operator==(const EngineCommand&, const EngineCommand&) = default;
-};
-
-// The launcher's result has the same shape.
-using AgentLaunch = EngineCommand;
+// Turns the engine's MCP-server command into the command of the program to start in its place
+// (the delegated agent, which starts the engine's MCP server itself). Called at most once.
+using AgentLauncher =
+    std::function<Result<platform::ChildCommand, core::IpcError>(platform::ChildCommand)>;
 
 // The server-mode arguments: srv, the loopback address and port, the data folder, debug output,
 // and the environment file when one is set.

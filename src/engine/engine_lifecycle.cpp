@@ -60,7 +60,7 @@ asio::awaitable<void> EngineLifecycle::stop_locked(const async::LockGuard&) {
     if (config_.close_idle_session)
         config_.close_idle_session();
     if (auto child = std::move(child_))
-        co_await stop_child(*child, config_.limits.stop_wait);
+        co_await platform::stop_child(*child, config_.limits.stop_wait);
 }
 
 EngineStatus EngineLifecycle::fail_start(EngineStatus status, std::string error,
@@ -119,9 +119,9 @@ asio::awaitable<EngineStatus> EngineLifecycle::launch(EngineStatus status,
             co_return fail_start(
                 status, fmt::format(texts::kNoFreePort, base::errno_text(port.error())), {});
         }
-        ChildCommand command{executable, server_arguments(*port, data_folder, env_file),
-                             data_folder, false};
-        auto spawned = spawn_supervised(*job_, executor_, command);
+        platform::ChildCommand command{executable, server_arguments(*port, data_folder, env_file),
+                                       data_folder};
+        auto spawned = platform::spawn_supervised(*job_, executor_, command);
         if (!spawned)
             co_return fail_start(status, spawned.error().text, {});
         auto child = std::move(*spawned);
@@ -130,12 +130,12 @@ asio::awaitable<EngineStatus> EngineLifecycle::launch(EngineStatus status,
 
         auto outcome = co_await wait_until_ready(*child, *port, deadline, limits, config_.probe);
         if (outcome.kind == ReadyOutcome::Kind::Exited && attempt < limits.spawn_attempts) {
-            co_await stop_child(*child, limits.stop_wait);
+            co_await platform::stop_child(*child, limits.stop_wait);
             continue;
         }
         if (outcome.kind != ReadyOutcome::Kind::Ready) {
             auto lines = child->log()->last_lines(limits.failure_tail_lines);
-            co_await stop_child(*child, limits.stop_wait);
+            co_await platform::stop_child(*child, limits.stop_wait);
             co_return fail_start(status, std::move(outcome.text), std::move(lines));
         }
 

@@ -10,7 +10,7 @@
 #include "engine/engine_shared.hpp"
 #include "engine/engine_status.hpp"
 #include "engine/readiness.hpp"
-#include "engine/supervised_child.hpp"
+#include "platform/supervised_child.hpp"
 
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
@@ -91,7 +91,7 @@ class EngineLifecycle {
     std::shared_ptr<EngineShared> shared_ = std::make_shared<EngineShared>();
     async::AsyncMutex lifecycle_;
     // The running engine's process, from readiness to the next stop step; guarded by lifecycle_.
-    std::unique_ptr<SupervisedChild> child_;
+    std::unique_ptr<platform::SupervisedChild> child_;
 };
 
 }  // namespace vorlane::engine

@@ -7,13 +7,16 @@
 
 namespace vorlane::engine {
 
-boost::asio::awaitable<void> watch_engine_exit(ExitWatch exit, std::shared_ptr<core::LogTail> tail,
+boost::asio::awaitable<void> watch_engine_exit(platform::ExitWatch exit,
+                                               std::shared_ptr<core::LogTail> tail,
                                                std::shared_ptr<EngineShared> shared,
                                                std::uint64_t generation,
                                                EngineStatus running_status,
                                                std::size_t tail_lines) {
     // Nothing when the waiter went away without a record: the end cannot be told.
-    auto recorded = [](const std::optional<ExitRecord>& record) { return record.has_value(); };
+    auto recorded = [](const std::optional<platform::ExitRecord>& record) {
+        return record.has_value();
+    };
     auto ended = co_await exit.wait_until(recorded);
     if (!ended)
         co_return;

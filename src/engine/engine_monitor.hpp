@@ -2,7 +2,7 @@
 
 #include "core/log_tail.hpp"
 #include "engine/engine_shared.hpp"
-#include "engine/supervised_child.hpp"
+#include "platform/supervised_child.hpp"
 
 #include <boost/asio/awaitable.hpp>
 
@@ -16,7 +16,8 @@ namespace vorlane::engine {
 // current one, empties the running-engine slot and publishes a failed status built from
 // `running_status` with "The engine stopped unexpectedly (...)." and the last output lines.
 // Otherwise it ends without effect.
-boost::asio::awaitable<void> watch_engine_exit(ExitWatch exit, std::shared_ptr<core::LogTail> tail,
+boost::asio::awaitable<void> watch_engine_exit(platform::ExitWatch exit,
+                                               std::shared_ptr<core::LogTail> tail,
                                                std::shared_ptr<EngineShared> shared,
                                                std::uint64_t generation,
                                                EngineStatus running_status, std::size_t tail_lines);

@@ -56,10 +56,6 @@ inline constexpr const char* kNotVorlane =
 // Starting and supervising. {}: the program or the cause, as each names.
 inline constexpr const char* kNoSupervision = "Could not set up process supervision: {}";
 inline constexpr const char* kNoFreePort = "No free port: {}";
-inline constexpr const char* kCouldNotStart = "Could not start {}: {}";
-inline constexpr const char* kUntied =
-    "Started {} but could not tie it to the app, so it was stopped: {}";
-inline constexpr const char* kNoStdioPipes = "{} started without stdio pipes.";
 
 // Readiness and exits. {}: kExitCode or kNoExitCode; the limit in seconds and the last error.
 inline constexpr const char* kExitedWhileStarting = "The engine exited while starting ({}).";

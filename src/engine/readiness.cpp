@@ -17,8 +17,8 @@ std::string exit_code_text(const std::optional<int>& exit_code) {
     return exit_code ? fmt::format(texts::kExitCode, *exit_code) : std::string(texts::kNoExitCode);
 }
 
-asio::awaitable<ReadyOutcome> wait_until_ready(const SupervisedChild& child, std::uint16_t port,
-                                               Clock::time_point deadline,
+asio::awaitable<ReadyOutcome> wait_until_ready(const platform::SupervisedChild& child,
+                                               std::uint16_t port, Clock::time_point deadline,
                                                const EngineLimits& limits,
                                                const ReadinessProbe& probe) {
     auto executor = co_await asio::this_coro::executor;

@@ -2,7 +2,7 @@
 
 #include "base/result.hpp"
 #include "engine/engine_limits.hpp"
-#include "engine/supervised_child.hpp"
+#include "platform/supervised_child.hpp"
 
 #include <boost/asio/awaitable.hpp>
 
@@ -35,7 +35,7 @@ std::string exit_code_text(const std::optional<int>& exit_code);
 
 // Probes until the engine answers, its process ends, or the deadline passes, pausing between
 // probes. Never fails: every outcome is a ReadyOutcome.
-boost::asio::awaitable<ReadyOutcome> wait_until_ready(const SupervisedChild& child,
+boost::asio::awaitable<ReadyOutcome> wait_until_ready(const platform::SupervisedChild& child,
                                                       std::uint16_t port,
                                                       Clock::time_point deadline,
                                                       const EngineLimits& limits,

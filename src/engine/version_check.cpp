@@ -1,11 +1,11 @@
 #include "engine/version_check.hpp"
 
 #include "base/errno_text.hpp"
-#include "engine/child_wait.hpp"
 #include "engine/display_path.hpp"
 #include "engine/engine_texts.hpp"
-#include "engine/line_splitter.hpp"
 #include "engine/seconds_text.hpp"
+#include "platform/child_wait.hpp"
+#include "platform/line_splitter.hpp"
 
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/redirect_error.hpp>
@@ -68,7 +68,7 @@ std::vector<std::string_view> split_words(std::string_view line) {
 std::optional<std::string> parse_version_output(std::string_view output) {
     std::optional<std::string> version;
     bool decided = false;
-    LineSplitter splitter([&](std::string line) {
+    platform::LineSplitter splitter([&](std::string line) {
         if (decided)
             return;
         const auto words = split_words(line);
@@ -93,8 +93,7 @@ asio::awaitable<Result<std::string, std::string>> check_engine_version(
     std::filesystem::path program, std::chrono::milliseconds limit) {
     const auto shown = display_path(program);
     platform::ChildSpec spec;
-    spec.program = program;
-    spec.arguments = {"--version"};
+    spec.command = {program, {"--version"}, {}};
     spec.output = platform::Stdio::Pipe;
     spec.error = platform::Stdio::Pipe;
     auto started = platform::spawn_child(spec);
@@ -115,16 +114,16 @@ asio::awaitable<Result<std::string, std::string>> check_engine_version(
             std::function<void(std::string_view)> feed = [&](std::string_view bytes) {
                 kept.append(bytes.substr(0, kVersionOutputBytes - kept.size()));
             };
-            const int error = co_await read_to_end(std::move(output), std::move(feed));
+            const int error = co_await platform::read_to_end(std::move(output), std::move(feed));
             if (error != 0 && read_error == 0)
                 read_error = error;
         };
         auto drain_error = [&]() -> asio::awaitable<void> {
             auto error = child.take_error();
             std::function<void(std::string_view)> discard = [](std::string_view) {};
-            co_await read_to_end(std::move(error), std::move(discard));
+            co_await platform::read_to_end(std::move(error), std::move(discard));
         };
-        auto ended = [&]() -> asio::awaitable<void> { co_await reap_when_ended(child); };
+        auto ended = [&]() -> asio::awaitable<void> { co_await platform::reap_when_ended(child); };
         co_await (read_output() && drain_error() && ended());
     };
     asio::steady_timer timer(co_await asio::this_coro::executor, limit);
@@ -133,7 +132,7 @@ asio::awaitable<Result<std::string, std::string>> check_engine_version(
         collect() || timer.async_wait(asio::redirect_error(asio::use_awaitable, ignored)));
     if (outcome.index() == 1) {
         child.kill_group();
-        co_await reap_when_ended(child);
+        co_await platform::reap_when_ended(child);
         co_return fail(fmt::format(texts::kVersionTimedOut, shown, seconds_text(limit)));
     }
     if (read_error != 0) {

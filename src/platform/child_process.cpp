@@ -161,15 +161,16 @@ Result<ChildProcess, SpawnError> spawn_child(const ChildSpec& spec,
     auto start_error = [](int error) { return fail(SpawnError{SpawnError::Stage::Start, error}); };
 
     // Everything the child needs is prepared before fork.
-    const std::string program = spec.program.string();
+    const std::string program = spec.command.program.string();
     std::vector<std::string> argument_texts;
     argument_texts.push_back(program);
-    argument_texts.insert(argument_texts.end(), spec.arguments.begin(), spec.arguments.end());
+    argument_texts.insert(argument_texts.end(), spec.command.arguments.begin(),
+                          spec.command.arguments.end());
     std::vector<char*> argv;
     for (auto& text : argument_texts)
         argv.push_back(text.data());
     argv.push_back(nullptr);
-    const std::string folder = spec.working_folder ? spec.working_folder->string() : std::string();
+    const std::string folder = spec.command.working_folder.string();
     sigset_t empty_mask;
     sigemptyset(&empty_mask);
 

@@ -2,6 +2,7 @@
 
 #include "base/result.hpp"
 #include "base/unique_fd.hpp"
+#include "platform/child_command.hpp"
 
 #include <sys/types.h>
 
@@ -18,11 +19,9 @@ class GroupRegistry;
 // Where one of the child's standard streams goes.
 enum class Stdio { Null, Pipe };
 
-// What to start. The child inherits the environment unchanged.
+// What to start, and where its streams go. The child inherits the environment unchanged.
 struct ChildSpec {
-    std::filesystem::path program;
-    std::vector<std::string> arguments;  // argv[1..], each passed intact
-    std::optional<std::filesystem::path> working_folder;
+    ChildCommand command;
     Stdio input = Stdio::Null;
     Stdio output = Stdio::Null;
     Stdio error = Stdio::Pipe;

@@ -4,6 +4,12 @@
 // order each comment gives.
 namespace vorlane::platform::texts {
 
+// Starting a child. {}: the program, then the cause.
+inline constexpr const char* kCouldNotStart = "Could not start {}: {}";
+inline constexpr const char* kUntied =
+    "Started {} but could not tie it to the app, so it was stopped: {}";
+inline constexpr const char* kNoStdioPipes = "{} started without stdio pipes.";
+
 // Folders.
 inline constexpr const char* kHomeUnknown =
     "The home folder is not known: HOME is not set to an absolute path and the user has no home "

@@ -5,25 +5,24 @@
 namespace vorlane::connection {
 namespace {
 
-using engine::AgentLaunch;
-using engine::EngineCommand;
+using platform::ChildCommand;
 
 class McpTest : public DoubleEngineTest {
   protected:
-    Result<engine::McpProcess, core::IpcError> launch(core::SafetyMode mode,
-                                                      AgentLauncher launcher) {
+    Result<platform::PipedChild, core::IpcError> launch(core::SafetyMode mode,
+                                                        AgentLauncher launcher) {
         return testing::run_on(runtime.executor(), engine->mcp_launch(mode, std::move(launcher)));
     }
     // A launcher that remembers the command and starts `cat` in its place.
     AgentLauncher recording_launcher() {
-        return [this](EngineCommand command) -> Result<AgentLaunch, core::IpcError> {
+        return [this](ChildCommand command) -> Result<ChildCommand, core::IpcError> {
             ++launcher_calls;
             given = std::move(command);
-            return AgentLaunch{"/bin/cat", {}, dir.path()};
+            return ChildCommand{"/bin/cat", {}, dir.path()};
         };
     }
     int launcher_calls = 0;
-    std::optional<EngineCommand> given;
+    std::optional<ChildCommand> given;
 };
 
 TEST_F(McpTest, NothingStartsBeforeTheEngineIsReadyOrAfterStop) {
@@ -81,7 +80,7 @@ TEST_F(McpTest, ALauncherErrorIsPassedOnAndNothingStarts) {
     make();
     ASSERT_EQ(start().state, engine::EngineState::Running);
     auto process =
-        launch(core::SafetyMode::Safe, [](EngineCommand) -> Result<AgentLaunch, core::IpcError> {
+        launch(core::SafetyMode::Safe, [](ChildCommand) -> Result<ChildCommand, core::IpcError> {
             return fail(core::IpcError::agent("Could not write the agent's configuration x: y"));
         });
     ASSERT_FALSE(process);

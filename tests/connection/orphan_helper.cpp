@@ -39,14 +39,14 @@ int main(int argc, char** argv) {
     auto status = boost::asio::co_spawn(strand, engine->start(), boost::asio::use_future).get();
     if (status.state != engine::EngineState::Running)
         return 4;
-    std::optional<engine::McpProcess> mcp;
+    std::optional<platform::PipedChild> mcp;
     boost::asio::co_spawn(
         strand,
         [&]() -> boost::asio::awaitable<void> {
             // Like the delegated agent, which starts an engine of its own.
             auto launch =
-                [&](engine::EngineCommand) -> Result<engine::AgentLaunch, core::IpcError> {
-                return engine::AgentLaunch{
+                [&](platform::ChildCommand) -> Result<platform::ChildCommand, core::IpcError> {
+                return platform::ChildCommand{
                     "/bin/sh", {"-c", "sleep 60 & echo $! > grandchild; wait"}, folder};
             };
             auto started = co_await engine->mcp_launch(core::SafetyMode::Safe, launch);

@@ -1,4 +1,5 @@
 #include "engine/discovery.hpp"
+#include "platform/path_search.hpp"
 
 #include "test_support.hpp"
 
@@ -93,7 +94,8 @@ TEST_F(DiscoveryTest, PathSkipsEmptyRelativeFolderAndNotExecutableEntries) {
     ASSERT_TRUE(found);
     EXPECT_EQ(found->path, good);
     EXPECT_EQ(location_source_text(*found), "PATH");
-    EXPECT_EQ(split_path_variable("/a::b:/c:"), (std::vector<std::filesystem::path>{"/a", "/c"}));
+    EXPECT_EQ(platform::split_path_variable("/a::b:/c:"),
+              (std::vector<std::filesystem::path>{"/a", "/c"}));
 }
 
 TEST_F(DiscoveryTest, NothingFound) {

@@ -1,11 +1,11 @@
-#include "engine/line_splitter.hpp"
+#include "platform/line_splitter.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-namespace vorlane::engine {
+namespace vorlane::platform {
 namespace {
 
 std::vector<std::string> split(const std::vector<std::string>& chunks,
@@ -56,4 +56,4 @@ TEST(LineSplitter, CapsALineAndDropsTheRestUpToItsLineFeed) {
 }
 
 }  // namespace
-}  // namespace vorlane::engine
+}  // namespace vorlane::platform

@@ -29,8 +29,7 @@ std::size_t address_space_in_use() {
     if (!job)
         ::_exit(2);
     ChildSpec spec;
-    spec.program = "/bin/true";
-    spec.arguments = {std::string(256u << 20, 'x')};
+    spec.command = {"/bin/true", {std::string(256u << 20, 'x')}, {}};
     // Room for small allocations only: copying the argument on the job's thread fails.
     const rlim_t room = address_space_in_use() + (64u << 20);
     const rlimit limit{room, room};

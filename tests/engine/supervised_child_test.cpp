@@ -1,5 +1,6 @@
-#include "engine/supervised_child.hpp"
+#include "platform/supervised_child.hpp"
 
+#include "platform/piped_child.hpp"
 #include "platform/process_job.hpp"
 #include "test_support.hpp"
 
@@ -8,7 +9,7 @@
 #include <signal.h>
 #include <unistd.h>
 
-namespace vorlane::engine {
+namespace vorlane::platform {
 namespace {
 
 using namespace std::chrono_literals;
@@ -17,8 +18,9 @@ using testing::TempFolder;
 class SupervisedChildTest : public ::testing::Test {
   protected:
     std::unique_ptr<SupervisedChild> start(const std::string& script, bool piped = false) {
-        auto child = spawn_supervised(*job, runtime.executor(),
-                                      {"/bin/sh", {"-c", script}, dir.path(), piped});
+        auto child =
+            spawn_supervised(*job, runtime.executor(), {"/bin/sh", {"-c", script}, dir.path()},
+                             piped ? Stdio::Pipe : Stdio::Null);
         EXPECT_TRUE(child) << (child ? "" : child.error().text);
         return child ? std::move(*child) : nullptr;
     }
@@ -101,14 +103,14 @@ TEST_F(SupervisedChildTest, AStragglerHoldingStandardErrorDelaysTheEndOnlyBriefl
 }
 
 TEST_F(SupervisedChildTest, AMissingProgramIsAStartError) {
-    auto child = spawn_supervised(*job, runtime.executor(), {dir / "nope", {}, dir.path(), false});
+    auto child = spawn_supervised(*job, runtime.executor(), {dir / "nope", {}, dir.path()});
     ASSERT_FALSE(child);
     EXPECT_EQ(child.error().kind, SupervisorError::Kind::Start);
     EXPECT_EQ(child.error().text, "Could not start " + (dir / "nope").string() +
                                       ": No such file or directory (os error 2)");
 
     auto bad_folder =
-        spawn_supervised(*job, runtime.executor(), {"/bin/true", {}, dir / "nowhere", false});
+        spawn_supervised(*job, runtime.executor(), {"/bin/true", {}, dir / "nowhere"});
     ASSERT_FALSE(bad_folder);
     EXPECT_EQ(bad_folder.error().text,
               "Could not start /bin/true: No such file or directory (os error 2)");
@@ -116,9 +118,9 @@ TEST_F(SupervisedChildTest, AMissingProgramIsAStartError) {
 
 TEST_F(SupervisedChildTest, ArgumentsArriveIntact) {
     const std::string json = R"({"a b":"c\\d","q":"\"x\""})";
-    auto with_argument = spawn_supervised(
-        *job, runtime.executor(),
-        {"/bin/sh", {"-c", "printf '%s\\n' \"$1\" >&2", "sh", json}, dir.path(), false});
+    auto with_argument =
+        spawn_supervised(*job, runtime.executor(),
+                         {"/bin/sh", {"-c", "printf '%s\\n' \"$1\" >&2", "sh", json}, dir.path()});
     ASSERT_TRUE(with_argument);
     end_of(**with_argument);
     EXPECT_TRUE(testing::eventually(
@@ -126,7 +128,7 @@ TEST_F(SupervisedChildTest, ArgumentsArriveIntact) {
 }
 
 TEST_F(SupervisedChildTest, PipedChildTalksAndDiesWhenReleased) {
-    auto process = spawn_with_pipes(*job, runtime.executor(), "/bin/cat", {}, dir.path());
+    auto process = spawn_piped(*job, runtime.executor(), {"/bin/cat", {}, dir.path()});
     ASSERT_TRUE(process);
     ASSERT_EQ(::write(process->input.get(), "ping\n", 5), 5);
     char buffer[5];
@@ -138,11 +140,12 @@ TEST_F(SupervisedChildTest, PipedChildTalksAndDiesWhenReleased) {
     EXPECT_EQ(*exit.current().value, (ExitRecord{std::nullopt, true}));
 }
 
-TEST_F(SupervisedChildTest, SpawnWithPipesReportsAgentErrors) {
-    auto process = spawn_with_pipes(*job, runtime.executor(), dir / "nope", {}, dir.path());
+TEST_F(SupervisedChildTest, APipedChildThatCannotStartSaysSo) {
+    auto process = spawn_piped(*job, runtime.executor(), {dir / "nope", {}, dir.path()});
     ASSERT_FALSE(process);
-    EXPECT_EQ(process.error(), core::IpcError::agent("Could not start " + (dir / "nope").string() +
-                                                     ": No such file or directory (os error 2)"));
+    EXPECT_EQ(process.error().kind, SupervisorError::Kind::Start);
+    EXPECT_EQ(process.error().text, "Could not start " + (dir / "nope").string() +
+                                        ": No such file or directory (os error 2)");
 }
 
 TEST_F(SupervisedChildTest, ReleasingTheJobKillsItsChildren) {
@@ -154,4 +157,4 @@ TEST_F(SupervisedChildTest, ReleasingTheJobKillsItsChildren) {
 }
 
 }  // namespace
-}  // namespace vorlane::engine
+}  // namespace vorlane::platform

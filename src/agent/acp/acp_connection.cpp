@@ -50,7 +50,7 @@ std::string remote_message(const AcpError& error) {
     return std::string(texts::kErrorWithoutMessage);
 }
 
-AcpConnection::AcpConnection(const asio::any_io_executor& executor, engine::McpProcess& agent,
+AcpConnection::AcpConnection(const asio::any_io_executor& executor, platform::PipedChild& agent,
                              MessageSender queue)
     : child_(std::move(agent.child)),
       stderr_tail_(std::move(agent.log)),
@@ -58,7 +58,7 @@ AcpConnection::AcpConnection(const asio::any_io_executor& executor, engine::McpP
                   inbox(std::move(queue))) {}
 
 AcpConnection::Opened AcpConnection::connect(const asio::any_io_executor& executor,
-                                             engine::McpProcess agent) {
+                                             platform::PipedChild agent) {
     auto [sender, receiver] = message_queue();
     auto connection = std::make_shared<AcpConnection>(executor, agent, std::move(sender));
     connection->connection_.start();
@@ -107,7 +107,7 @@ asio::awaitable<void> AcpConnection::respond(json id, AcpReply reply) {
 asio::awaitable<void> AcpConnection::settle(std::chrono::milliseconds limit) {
     auto self = shared_from_this();
     if (child_)
-        co_await engine::wait_for_end(*child_, limit);
+        co_await platform::wait_for_end(*child_, limit);
 }
 
 bool AcpConnection::is_closed() const {

@@ -5,7 +5,7 @@
 #include "agent/jsonrpc/connection.hpp"
 #include "base/result.hpp"
 #include "core/log_tail.hpp"
-#include "engine/supervised_child.hpp"
+#include "platform/piped_child.hpp"
 
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
@@ -53,9 +53,9 @@ class AcpConnection : public std::enable_shared_from_this<AcpConnection> {
 
     // Takes over the agent's streams, standard-error tail and process guard and starts the
     // reader on `executor`. Never fails.
-    static Opened connect(const boost::asio::any_io_executor& executor, engine::McpProcess agent);
+    static Opened connect(const boost::asio::any_io_executor& executor, platform::PipedChild agent);
 
-    AcpConnection(const boost::asio::any_io_executor& executor, engine::McpProcess& agent,
+    AcpConnection(const boost::asio::any_io_executor& executor, platform::PipedChild& agent,
                   MessageSender queue);
     AcpConnection(const AcpConnection&) = delete;
     AcpConnection& operator=(const AcpConnection&) = delete;
@@ -90,7 +90,7 @@ class AcpConnection : public std::enable_shared_from_this<AcpConnection> {
 
   private:
     // Declared first, released last: the agent ends after its streams are closed.
-    std::unique_ptr<engine::SupervisedChild> child_;
+    std::unique_ptr<platform::SupervisedChild> child_;
     std::shared_ptr<core::LogTail> stderr_tail_;
     jsonrpc::Connection connection_;
 };

@@ -66,7 +66,7 @@ std::vector<std::string> cli_arguments(const LaunchPlan& plan) {
 
 AgentLauncher prepare_agent_launch(LaunchPlan plan, std::string agent_name) {
     return [plan = std::move(plan), agent_name = std::move(agent_name)](
-               engine::EngineCommand command) -> Result<engine::AgentLaunch, core::IpcError> {
+               platform::ChildCommand command) -> Result<platform::ChildCommand, core::IpcError> {
         for (const auto& name : plan.tool_names) {
             if (!is_safe_tool_name(name))
                 return fail(refused(fmt::format(fmt::runtime(texts::kToolNameRefused), agent_name,
@@ -91,7 +91,7 @@ AgentLauncher prepare_agent_launch(LaunchPlan plan, std::string agent_name) {
             return fail(refused(fmt::format(fmt::runtime(texts::kConfigNotWritten),
                                             core::to_valid_utf8(plan.config_path.native()),
                                             base::errno_text(written.error().error))));
-        return engine::AgentLaunch{plan.program, cli_arguments(plan), plan.cwd};
+        return platform::ChildCommand{plan.program, cli_arguments(plan), plan.cwd};
     };
 }
 

@@ -5,7 +5,6 @@
 #include "engine/engine_command.hpp"
 
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,9 +23,7 @@ struct LaunchPlan {
     bool subagents = false;
 };
 
-// Turns the engine's MCP-server command into the CLI's command line. Called at most once.
-using AgentLauncher =
-    std::function<Result<engine::AgentLaunch, core::IpcError>(engine::EngineCommand)>;
+using engine::AgentLauncher;
 
 // The launcher for `plan`: it checks the tool names, writes the CLI's MCP configuration file
 // whole (naming the engine's command), and returns the CLI's command line. Fails with Agent

@@ -19,10 +19,6 @@ inline constexpr std::string_view kCliFileName = "copilot";
 Result<std::filesystem::path, core::IpcError> locate_cli(
     const std::optional<std::string>& configured, const std::optional<std::string>& path_variable);
 
-// The first `copilot` on `path_variable`: entries separated by colons, only absolute folders,
-// only executable regular files (links followed).
-std::optional<std::filesystem::path> search_path_for_cli(std::string_view path_variable);
-
 // Whether `path` is absolute and names an executable regular file called `copilot`.
 bool is_cli_file(const std::filesystem::path& path);
 

@@ -90,7 +90,7 @@ namespace {
 
 // The agent process, started through the engine handle, and how many engine tools it was given.
 struct StartedAgent {
-    engine::McpProcess process;
+    platform::PipedChild process;
     std::uint64_t tool_count = 0;
 };
 

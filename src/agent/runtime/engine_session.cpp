@@ -77,7 +77,7 @@ Json client_initialize_params() {
 }
 
 boost::asio::awaitable<Result<std::unique_ptr<EngineToolSession>, core::IpcError>>
-open_engine_session(boost::asio::any_io_executor executor, engine::McpProcess process,
+open_engine_session(boost::asio::any_io_executor executor, platform::PipedChild process,
                     std::shared_ptr<ApprovalState> approvals, SessionLimits limits) {
     auto session = std::make_unique<EngineToolSession>();
     session->stderr_tail = process.log;
@@ -108,7 +108,7 @@ open_engine_session(boost::asio::any_io_executor executor, engine::McpProcess pr
     const auto why = in_time ? mcp::handshake_failure_text(*opening.handshake_failed)
                              : timed_out(limits.opening);
     if (session->child_guard)
-        co_await engine::stop_child(*session->child_guard, kExitDrainLimit);
+        co_await platform::stop_child(*session->child_guard, kExitDrainLimit);
     const auto tail = session->stderr_tail ? session->stderr_tail->last_lines(kHandshakeTailLines)
                                            : std::vector<std::string>{};
     co_return fail(core::IpcError::agent(
@@ -126,7 +126,7 @@ boost::asio::awaitable<void> close_engine_session(std::unique_ptr<EngineToolSess
         session->service.reset();
     }
     if (session->child_guard)
-        co_await engine::wait_for_end(*session->child_guard, session->exit_grace);
+        co_await platform::wait_for_end(*session->child_guard, session->exit_grace);
     session->tools.clear();
     session->stderr_tail.reset();
     session->child_guard.reset();

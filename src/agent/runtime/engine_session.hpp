@@ -17,7 +17,7 @@
 #include "base/result.hpp"
 #include "core/ipc_error.hpp"
 #include "core/log_tail.hpp"
-#include "engine/supervised_child.hpp"
+#include "platform/piped_child.hpp"
 
 namespace vorlane::agent::runtime {
 
@@ -44,7 +44,7 @@ struct EngineToolSession {
     std::string protocol_version;
     std::unique_ptr<mcp::McpClient> service;
     std::shared_ptr<core::LogTail> stderr_tail;
-    std::unique_ptr<engine::SupervisedChild> child_guard;  // releasing it ends the process
+    std::unique_ptr<platform::SupervisedChild> child_guard;  // releasing it ends the process
     mcp::InputRoundLimits input_rounds;
     std::chrono::milliseconds owed_answers{0};  // closing waits this long for owed answers
     std::chrono::milliseconds exit_grace{0};    // and then this long for the engine's exit
@@ -59,7 +59,7 @@ struct EngineToolSession {
 // "The engine sent a message larger than 64 MiB; the session was closed."; the process is ended on
 // every failure.
 boost::asio::awaitable<Result<std::unique_ptr<EngineToolSession>, core::IpcError>>
-open_engine_session(boost::asio::any_io_executor executor, engine::McpProcess process,
+open_engine_session(boost::asio::any_io_executor executor, platform::PipedChild process,
                     std::shared_ptr<ApprovalState> approvals, SessionLimits limits = {});
 
 // Writes the answers the engine is still owed, cancels the session's client, waits for its

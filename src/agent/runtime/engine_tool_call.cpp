@@ -61,7 +61,7 @@ boost::asio::awaitable<Result<EngineToolResult, core::IpcError>> call_engine_too
     }
     // The engine is gone or going: let its error output drain before quoting it.
     if (session.child_guard)
-        co_await engine::stop_child(*session.child_guard, std::chrono::seconds(2));
+        co_await platform::stop_child(*session.child_guard, std::chrono::seconds(2));
     const auto tail = session.stderr_tail ? session.stderr_tail->last_lines(kStoppedTailLines)
                                           : std::vector<std::string>{};
     co_return fail(core::IpcError::agent(

@@ -1,6 +1,7 @@
 #include "agent/copilot/agent_launch.hpp"
 #include "agent/copilot/cli_location.hpp"
 #include "core/private_files.hpp"
+#include "platform/path_search.hpp"
 #include "run_on.hpp"
 #include "temp_folder.hpp"
 
@@ -14,7 +15,7 @@ namespace {
 using vorlane::testing::TempFolder;
 using vorlane::testing::write_file;
 
-engine::EngineCommand engine_command(std::vector<std::string> args) {
+platform::ChildCommand engine_command(std::vector<std::string> args) {
     return {"/opt/vorlane/bin/vorlane", std::move(args), "/home/u/.local/share/vorlane"};
 }
 
@@ -89,7 +90,7 @@ TEST(AgentLaunch, RefusalsLeaveTheOldConfigurationUntouched) {
     write_file(config, "old");
     struct Case {
         std::vector<std::string> tools;
-        engine::EngineCommand command;
+        platform::ChildCommand command;
         std::string message;
     };
     const Case cases[] = {
@@ -151,7 +152,8 @@ TEST(CliLocation, TheConfiguredLocationMustBeAFileAndPathHoldsOnlyAbsoluteExecut
     const auto path = ":" + (dir / "plain").string() + ":rel:" + (dir / "noexec").string() + ":" +
                       (dir / "good").string() + ":" + (dir / "later").string();
     EXPECT_EQ(locate_cli(std::nullopt, path).value_or(""), dir / "good" / "copilot");
-    EXPECT_EQ(search_path_for_cli((dir / "later").string()), dir / "later" / "copilot");
+    EXPECT_EQ(platform::find_on_path("copilot", (dir / "later").string()),
+              dir / "later" / "copilot");
 
     const std::string not_found =
         "The GitHub Copilot CLI was not found on PATH. Install it and run `copilot login`, or set "

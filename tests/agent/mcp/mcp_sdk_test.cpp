@@ -21,8 +21,7 @@ class McpSdkTest : public ::testing::Test {
         ASSERT_TRUE(std::filesystem::exists(kSdkDouble / "node_modules"))
             << "run scripts/setup to install the SDK double's packages";
         platform::ChildSpec spec;
-        spec.program = "/usr/bin/env";
-        spec.arguments = {"node", (kSdkDouble / "server.mjs").string()};
+        spec.command = {"/usr/bin/env", {"node", (kSdkDouble / "server.mjs").string()}, {}};
         spec.input = platform::Stdio::Pipe;
         spec.output = platform::Stdio::Pipe;
         auto child = platform::spawn_child(spec);

@@ -44,8 +44,8 @@ class ToolStepTest : public ::testing::Test {
     // Opens the session, answering the listing with `pages` (each a list of tools, all but the
     // last with a cursor); gives the initialize request the peer received.
     Json open(const std::vector<Json>& pages = {Json::array()}) {
-        engine::McpProcess process{std::move(peer.client_reads), std::move(peer.client_writes),
-                                   tail, nullptr};
+        platform::PipedChild process{std::move(peer.client_reads), std::move(peer.client_writes),
+                                     tail, nullptr};
         auto opening = testing::start(
             runtime, open_engine_session(runtime.executor(), std::move(process), approvals));
         auto initialize = *peer.read();
@@ -150,8 +150,8 @@ std::string cut_notice(std::size_t left_out) {
 // One time limit covers the whole opening: an engine that answers initialize late and the listing
 // later still, each within the limit on its own, gets no session.
 TEST_F(ToolStepTest, OneTimeLimitCoversTheHandshakeAndEveryPageOfTheListing) {
-    engine::McpProcess process{std::move(peer.client_reads), std::move(peer.client_writes), tail,
-                               nullptr};
+    platform::PipedChild process{std::move(peer.client_reads), std::move(peer.client_writes), tail,
+                                 nullptr};
     SessionLimits limits;
     limits.opening = std::chrono::seconds(2);
     auto opening = testing::start(

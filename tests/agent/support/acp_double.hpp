@@ -4,7 +4,8 @@
 // a scenario file that scripts it, and the record of what it received.
 
 #include "agent/acp/acp_connection.hpp"
-#include "engine/supervised_child.hpp"
+#include "core/ipc_error.hpp"
+#include "platform/piped_child.hpp"
 #include "platform/process_job.hpp"
 #include "run_on.hpp"
 #include "temp_folder.hpp"
@@ -154,11 +155,17 @@ struct ChildHost {
     // Destroyed before the runtime: children end while their readers can still finish.
     ~ChildHost() { job.reset(); }
 
-    engine::McpProcess spawn(const std::filesystem::path& program,
-                             std::vector<std::string> args = {}) {
-        auto started = engine::spawn_with_pipes(*job, runtime.executor(), program, std::move(args),
-                                                program.parent_path());
+    platform::PipedChild spawn(const std::filesystem::path& program,
+                               std::vector<std::string> args = {}) {
+        auto started = start({program, std::move(args), program.parent_path()});
         EXPECT_TRUE(started);
+        return std::move(*started);
+    }
+    // As the engine handle starts a piped child: a start that fails is an Agent error.
+    Result<platform::PipedChild, core::IpcError> start(const platform::ChildCommand& command) {
+        auto started = platform::spawn_piped(*job, runtime.executor(), command);
+        if (!started)
+            return fail(core::IpcError::agent(std::move(started).error().text));
         return std::move(*started);
     }
 

@@ -18,14 +18,14 @@ class FakeEngine : public connection::EngineHandle {
         : host_(host), data_folder_(std::move(data_folder)) {}
 
     // The command the launcher is given.
-    engine::EngineCommand command() const {
+    platform::ChildCommand command() const {
         return {"/opt/vorlane/bin/vorlane",
                 {"mcp", "--mcp.server.type=stdio", "--approot", data_folder_.string(),
                  "--mcp.config", R"({"server":{"mode":"safe"}})"},
                 data_folder_};
     }
 
-    boost::asio::awaitable<Result<engine::McpProcess, core::IpcError>> mcp_launch(
+    boost::asio::awaitable<Result<platform::PipedChild, core::IpcError>> mcp_launch(
         core::SafetyMode, connection::AgentLauncher launcher) override {
         ++launches;
         if (!running)
@@ -33,8 +33,7 @@ class FakeEngine : public connection::EngineHandle {
         auto launch = launcher(command());
         if (!launch)
             co_return fail(std::move(launch).error());
-        co_return engine::spawn_with_pipes(*host_.job, host_.runtime.executor(), launch->program,
-                                           launch->arguments, launch->working_folder);
+        co_return host_.start(*launch);
     }
 
     engine::EngineStatus status() const override { return status_.current(); }
@@ -53,7 +52,7 @@ class FakeEngine : public connection::EngineHandle {
         std::string) override {
         co_return fail(core::IpcError::engine_not_running());
     }
-    boost::asio::awaitable<Result<engine::McpProcess, core::IpcError>> mcp_process(
+    boost::asio::awaitable<Result<platform::PipedChild, core::IpcError>> mcp_process(
         core::SafetyMode) override {
         co_return fail(core::IpcError::engine_not_running());
     }

@@ -4,23 +4,20 @@
 #include "async/watch.hpp"
 #include "base/result.hpp"
 #include "base/unique_fd.hpp"
-#include "core/ipc_error.hpp"
 #include "core/log_tail.hpp"
+#include "platform/child_command.hpp"
+#include "platform/child_process.hpp"
 
 #include <boost/asio/any_io_executor.hpp>
 
 #include <chrono>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace vorlane::platform {
-class ProcessJob;
-}
 
-namespace vorlane::engine {
+class ProcessJob;
 
 // How a supervised child ended, recorded once.
 struct ExitRecord {
@@ -38,16 +35,10 @@ inline constexpr std::chrono::milliseconds kOutputDrainLimit{1000};
 // tail holds everything the child wrote to standard error.
 using ExitWatch = async::WatchReceiver<std::optional<ExitRecord>>;
 
-// What to start under supervision. Standard error is always captured.
-struct ChildCommand {
-    std::filesystem::path program;
-    std::vector<std::string> arguments;
-    std::filesystem::path working_folder;
-    bool piped_stdio = false;  // false: standard input and output are the null device
-};
-
+// Why a supervised child could not be had, and our sentence for it (its caller turns it into the
+// error of its own kind).
 struct SupervisorError {
-    enum class Kind { SetUp, Start, Untied };
+    enum class Kind { SetUp, Start, Untied, NoPipes };
     Kind kind = Kind::Start;
     std::string text;
 };
@@ -82,29 +73,13 @@ class SupervisedChild {
     base::UniqueFd input_, output_;
 };
 
-// A child with piped standard streams, for MCP servers and the delegated agent. Releasing it
-// terminates the child.
-struct McpProcess {
-    base::UniqueFd output;  // the child's standard output, to read
-    base::UniqueFd input;   // the child's standard input, to write
-    std::shared_ptr<core::LogTail> log;
-    std::unique_ptr<SupervisedChild> child;
-};
-
 // Starts the child in the job, with its standard-error reader and exit waiter running on
-// `executor`. Fails with Start (could not be started) or Untied (started but not tied to the job;
-// it was killed).
+// `executor`; its standard input and output are the null device or, with Stdio::Pipe, pipes to
+// us. Fails with Start (could not be started) or Untied (started but not tied to the job; it was
+// killed).
 Result<std::unique_ptr<SupervisedChild>, SupervisorError> spawn_supervised(
-    platform::ProcessJob& job, const boost::asio::any_io_executor& executor,
-    const ChildCommand& command);
-
-// As spawn_supervised with piped stdio; failures become IpcError Agent with the supervisor's text,
-// or "{} started without stdio pipes.".
-Result<McpProcess, core::IpcError> spawn_with_pipes(platform::ProcessJob& job,
-                                                    const boost::asio::any_io_executor& executor,
-                                                    const std::filesystem::path& program,
-                                                    std::vector<std::string> arguments,
-                                                    const std::filesystem::path& working_folder);
+    ProcessJob& job, const boost::asio::any_io_executor& executor, const ChildCommand& command,
+    Stdio standard_io = Stdio::Null);
 
 // Waits until the child's end is recorded, the waiter is gone, or `limit` passed, without asking
 // for the end. Never fails.
@@ -115,4 +90,4 @@ boost::asio::awaitable<void> wait_for_end(SupervisedChild& child, std::chrono::m
 boost::asio::awaitable<void> stop_child(SupervisedChild& child,
                                         std::chrono::milliseconds limit = std::chrono::seconds(5));
 
-}  // namespace vorlane::engine
+}  // namespace vorlane::platform

@@ -9,7 +9,7 @@
 #include <functional>
 #include <string_view>
 
-namespace vorlane::engine {
+namespace vorlane::platform {
 
 // Waits until the child has ended (its pidfd turns readable), then reaps it and returns how it
 // ended. Never fails.
@@ -20,4 +20,4 @@ boost::asio::awaitable<platform::ExitStatus> reap_when_ended(platform::ChildProc
 boost::asio::awaitable<int> read_to_end(base::UniqueFd fd,
                                         std::function<void(std::string_view)> chunk);
 
-}  // namespace vorlane::engine
+}  // namespace vorlane::platform

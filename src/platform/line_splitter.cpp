@@ -1,10 +1,10 @@
-#include "engine/line_splitter.hpp"
+#include "platform/line_splitter.hpp"
 
 #include "core/text.hpp"
 
 #include <algorithm>
 
-namespace vorlane::engine {
+namespace vorlane::platform {
 
 void LineSplitter::feed(std::string_view bytes) {
     while (!bytes.empty()) {
@@ -39,4 +39,4 @@ void LineSplitter::emit(bool drop_carriage_return) {
     truncated_ = false;
 }
 
-}  // namespace vorlane::engine
+}  // namespace vorlane::platform

@@ -1,17 +1,17 @@
-#include "engine/supervised_child.hpp"
+#include "platform/supervised_child.hpp"
 
 #include "async/race.hpp"
 #include "async/runtime.hpp"
 #include "base/errno_text.hpp"
-#include "engine/child_wait.hpp"
-#include "engine/display_path.hpp"
-#include "engine/engine_texts.hpp"
-#include "engine/line_splitter.hpp"
+#include "core/text.hpp"
+#include "platform/child_wait.hpp"
+#include "platform/line_splitter.hpp"
+#include "platform/platform_texts.hpp"
 #include "platform/process_job.hpp"
 
 #include <fmt/format.h>
 
-namespace vorlane::engine {
+namespace vorlane::platform {
 
 namespace asio = boost::asio;
 
@@ -36,7 +36,7 @@ asio::awaitable<void> read_output_lines(base::UniqueFd error_fd,
 // Waits for the child's end or the kill request, whichever comes first (a released sender counts
 // as a request), and records the end once, after the output reader has taken in the last lines
 // (or kOutputDrainLimit has passed): whoever reads the end reads the tail next.
-asio::awaitable<void> wait_for_exit(platform::ChildProcess child, async::OneshotReceiver<bool> kill,
+asio::awaitable<void> wait_for_exit(ChildProcess child, async::OneshotReceiver<bool> kill,
                                     async::OneshotReceiver<bool> output_read,
                                     async::WatchSender<std::optional<ExitRecord>> exit) {
     auto outcome = co_await async::first_of(reap_when_ended(child), kill.receive());
@@ -54,9 +54,8 @@ asio::awaitable<void> wait_for_exit(platform::ChildProcess child, async::Oneshot
     exit.send(record);
 }
 
-SupervisorError spawn_error_to_supervisor(const platform::SpawnError& error,
-                                          const std::string& program) {
-    if (error.stage == platform::SpawnError::Stage::Tie) {
+SupervisorError spawn_error_to_supervisor(const SpawnError& error, const std::string& program) {
+    if (error.stage == SpawnError::Stage::Tie) {
         return {SupervisorError::Kind::Untied,
                 fmt::format(texts::kUntied, program, base::errno_text(error.error))};
     }
@@ -87,19 +86,18 @@ void SupervisedChild::request_kill() {
 }
 
 Result<std::unique_ptr<SupervisedChild>, SupervisorError> spawn_supervised(
-    platform::ProcessJob& job, const asio::any_io_executor& executor, const ChildCommand& command) {
-    const auto program = display_path(command.program);
-    platform::ChildSpec spec;
-    spec.program = command.program;
-    spec.arguments = command.arguments;
-    spec.working_folder = command.working_folder;
-    spec.input = command.piped_stdio ? platform::Stdio::Pipe : platform::Stdio::Null;
-    spec.output = spec.input;
-    spec.error = platform::Stdio::Pipe;
+    ProcessJob& job, const asio::any_io_executor& executor, const ChildCommand& command,
+    Stdio standard_io) {
+    const auto program = core::to_valid_utf8(command.program.native());
+    ChildSpec spec;
+    spec.command = command;
+    spec.input = standard_io;
+    spec.output = standard_io;
+    spec.error = Stdio::Pipe;
     auto started = job.spawn(spec);
     if (!started)
         return fail(spawn_error_to_supervisor(started.error(), program));
-    platform::ChildProcess child = std::move(*started);
+    ChildProcess child = std::move(*started);
 
     auto tail = std::make_shared<core::LogTail>();
     auto kill = async::oneshot<bool>();
@@ -118,28 +116,6 @@ Result<std::unique_ptr<SupervisedChild>, SupervisorError> spawn_supervised(
                                              std::move(tail), std::move(input), std::move(output));
 }
 
-Result<McpProcess, core::IpcError> spawn_with_pipes(platform::ProcessJob& job,
-                                                    const asio::any_io_executor& executor,
-                                                    const std::filesystem::path& program,
-                                                    std::vector<std::string> arguments,
-                                                    const std::filesystem::path& working_folder) {
-    auto child =
-        spawn_supervised(job, executor, {program, std::move(arguments), working_folder, true});
-    if (!child)
-        return fail(core::IpcError::agent(child.error().text));
-    auto& started = *child;
-    if (!started->has_input() || !started->has_output()) {
-        return fail(
-            core::IpcError::agent(fmt::format(texts::kNoStdioPipes, display_path(program))));
-    }
-    McpProcess process;
-    process.output = started->take_output();
-    process.input = started->take_input();
-    process.log = started->log();
-    process.child = std::move(started);
-    return process;
-}
-
 asio::awaitable<void> stop_child(SupervisedChild& child, std::chrono::milliseconds limit) {
     child.request_kill();
     co_await wait_for_end(child, limit);
@@ -152,4 +128,4 @@ asio::awaitable<void> wait_for_end(SupervisedChild& child, std::chrono::millisec
     co_await async::with_timeout(exit.wait_until(ended), limit);
 }
 
-}  // namespace vorlane::engine
+}  // namespace vorlane::platform

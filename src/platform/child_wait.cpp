@@ -1,4 +1,4 @@
-#include "engine/child_wait.hpp"
+#include "platform/child_wait.hpp"
 
 #include <boost/asio/error.hpp>
 #include <boost/asio/posix/stream_descriptor.hpp>
@@ -11,7 +11,7 @@
 
 #include <array>
 
-namespace vorlane::engine {
+namespace vorlane::platform {
 
 namespace asio = boost::asio;
 
@@ -50,4 +50,4 @@ asio::awaitable<int> read_to_end(base::UniqueFd fd, std::function<void(std::stri
     }
 }
 
-}  // namespace vorlane::engine
+}  // namespace vorlane::platform

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace vorlane::engine {
+namespace vorlane::platform {
 
 // Cuts a child's output bytes into lines: at each line feed, dropping it and one carriage return
 // right before it; bytes left at the end of the stream form a last line (a carriage return there
@@ -37,4 +37,4 @@ class LineSplitter {
     bool truncated_ = false;  // the line being assembled lost bytes to the cap
 };
 
-}  // namespace vorlane::engine
+}  // namespace vorlane::platform
