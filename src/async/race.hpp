@@ -11,12 +11,13 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
+#include <sys/random.h>
+
 #include <array>
 #include <chrono>
 #include <exception>
 #include <memory>
 #include <optional>
-#include <random>
 #include <utility>
 #include <variant>
 
@@ -78,10 +79,15 @@ boost::asio::awaitable<std::variant<Outcome<A>, Outcome<B>>> race(boost::asio::a
                                                    std::move(*ends->value_b));
 }
 
-// A fair coin for the start order of first_of.
+// A fair coin for the start order of first_of: one byte of the kernel's randomness. (A
+// std::random_device made per race probes the processor each time, which under a hypervisor cost
+// more than the races it decided: a delegated turn races once per message of its agent.)
 inline bool coin_flip() {
-    std::random_device source;
-    return (source() & 1U) != 0;
+    unsigned char byte = 0;
+    if (::getrandom(&byte, 1, GRND_NONBLOCK) != 1)
+        byte =
+            static_cast<unsigned char>(std::chrono::steady_clock::now().time_since_epoch().count());
+    return (byte & 1U) != 0;
 }
 
 }  // namespace detail
