@@ -8,7 +8,8 @@
 // psql, with the web process's peak on the wide table. Targets are printed, not asserted; each
 // figure says whether it meets its target. Run by scripts/bench:
 //   dbus-run-session -- xvfb-run -a node bench/window_bench.mjs <build dir>
-// WINDOW_BENCH_DOUBLE=0 or WINDOW_BENCH_POSTGRES=0 leaves a part out.
+// Streamed answers of the delegated agent (the ACP double) are timed last on the double's
+// workbench. WINDOW_BENCH_DOUBLE=0, WINDOW_BENCH_CHAT=0 or WINDOW_BENCH_POSTGRES=0 leaves a part out.
 import { spawn, spawnSync } from "node:child_process";
 import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -16,6 +17,7 @@ import { join, resolve } from "node:path";
 
 import { typeIntoVisibleEditor } from "../tests/e2e/closing_window.mjs";
 import { installRecorder, invoke } from "../tests/e2e/page_probe.mjs";
+import { ENTER, windowUi } from "../tests/e2e/window_ui.mjs";
 import { startDriver } from "../tests/e2e/harness.mjs";
 import { childPids } from "../tests/e2e/process_tree.mjs";
 
@@ -375,6 +377,111 @@ async function doublePhase({ driver, port, wb, web }) {
   console.log(`  after the tenth: ${sizes[9] - sizes[0] >= 0 ? "+" : ""}${mib(sizes[9] - sizes[0])} MiB against the first (target within 40)`);
 }
 
+// Streamed answers from the delegated agent (the ACP double standing in for the Copilot CLI): a
+// 1 MB answer in 1,001 pieces, then one of 200,000 pieces. The double notes (on the wall clock)
+// when it has written an answer's last piece; the page notes when the turn shows finished, and
+// how late a 10 ms timer ever was while the answer streamed.
+const CHAT = '[data-view="chat"]';
+const acpRecord = join(root, "acp-record.jsonl");
+const acpScenario = join(root, "acp-scenario.json");
+
+function chunkLine(messageId, text) {
+  return JSON.stringify({ jsonrpc: "2.0", method: "session/update", params: { sessionId: "s-1", update: { sessionUpdate: "agent_message_chunk", messageId, content: { type: "text", text } } } }) + "\n";
+}
+
+function writeAcpScenario() {
+  const sentence = "The **instances** in `us-east-1` run as expected; see [the console](https://console.example/ec2). ";
+  const piece = sentence.repeat(Math.ceil(999 / sentence.length)).slice(0, 998) + "\n\n";
+  const answer = (name, messageId, text, times) => ({
+    steps: [{ rawRepeat: { text: chunkLine(messageId, text), times } }, { mark: name }],
+    result: { stopReason: "end_turn" },
+  });
+  writeFileSync(acpScenario, JSON.stringify({
+    methods: { "session/prompt": [answer("megabyte", "m1", piece, 1001), answer("chunks", "m2", "word ", 200_000)] },
+  }));
+  const cli = join(root, "bin", "copilot");
+  mkdirSync(join(root, "bin"), { recursive: true });
+  writeFileSync(cli, `#!/bin/sh\nexec node '${new URL("../tests/doubles/acp_agent/agent.mjs", import.meta.url).pathname}' "$@"\n`, { mode: 0o755 });
+  return cli;
+}
+
+function acpMark(name) {
+  for (const line of readFileSync(acpRecord, "utf8").split("\n")) {
+    if (!line) continue;
+    const entry = JSON.parse(line);
+    if (entry.mark === name) return entry.atMs;
+  }
+  return null;
+}
+
+// In the page: from now on, the largest lateness of a 10 ms timer, and the wall-clock time at which
+// the turn shows finished (the Send button is back).
+const watchTurn = `
+  const marks = (window.__benchTurn = { finishedAt: null, latest: 0, sentAt: Date.now() });
+  let due = performance.now() + 10;
+  const probe = setInterval(() => {
+    const now = performance.now();
+    marks.latest = Math.max(marks.latest, now - due);
+    due = now + 10;
+  }, 10);
+  let seenBusy = false;
+  const check = () => {
+    const busy = document.querySelector('${CHAT} button[aria-label="Stop"]') !== null;
+    if (busy) seenBusy = true;
+    if (seenBusy && !busy) { marks.finishedAt = Date.now(); clearInterval(probe); return; }
+    requestAnimationFrame(check);
+  };
+  requestAnimationFrame(check);
+  return true;`;
+
+async function askAndWait(driver, ui, text) {
+  await driver.execute(watchTurn);
+  await ui.type(`${CHAT} textarea[aria-label="Message"]`, text + ENTER);
+  for (const deadline = Date.now() + 300_000; ; ) {
+    const marks = await driver.execute("return window.__benchTurn");
+    if (marks.finishedAt !== null) return marks;
+    if (Date.now() > deadline) throw new Error(`the turn "${text}" did not finish`);
+    await sleep(100);
+  }
+}
+
+async function chatPhase({ driver, wb, web }) {
+  const cli = writeAcpScenario();
+  await driver.execute(installRecorder);
+  const { reply } = await driver.executeAsync(invoke, ["agent_config_save", {
+    inference: { kind: "github_copilot", model: "", baseUrl: null, program: cli, subagents: false }, apiKey: null }]);
+  if (!reply.ok) throw new Error(`agent_config_save: ${JSON.stringify(reply)}`);
+  // The page reads the assistant's configuration when it loads.
+  await driver.execute("location.reload(); return true;");
+  await sleep(1000);
+  for (let i = 0; !(await driver.execute(`return document.querySelector('${CHAT} textarea[aria-label="Message"]') !== null && !document.querySelector('${CHAT} textarea').disabled`)); i++) {
+    if (i > 300) throw new Error("the chat did not become ready");
+    await sleep(100);
+  }
+  const ui = windowUi(driver);
+  await ui.showView("New Chat");
+  await settle();
+  const idleWeb = Math.max(...web().map((pid) => memory(pid).rss));
+  console.log("streamed answers from the delegated agent (the ACP double), in the real window");
+  const megabyte = await askAndWait(driver, ui, "Write me a long answer.");
+  const megabyteLast = acpMark("megabyte");
+  console.log(`  1 MB answer in 1,001 pieces: finished ${megabyte.finishedAt - megabyteLast} ms after its last piece was written (target <= 500: ${megabyte.finishedAt - megabyteLast <= 500 ? "met" : "MISSED"}); ` +
+    `a 10 ms timer at most ${megabyte.latest.toFixed(0)} ms late (target <= 50: ${megabyte.latest <= 50 ? "met" : "MISSED"}); ${megabyte.finishedAt - megabyte.sentAt} ms from send`);
+  const chunksCpu = await cpuDuring([wb], () => cpuDuring(web(), () => askAndWait(driver, ui, "Now in small pieces.")));
+  const chunks = chunksCpu.result.result;
+  const chunksMs = chunks.finishedAt - chunks.sentAt;
+  console.log(`  200,000 pieces: finished ${chunksMs} ms after send (target <= 3000: ${chunksMs <= 3000 ? "met" : "MISSED"}), ` +
+    `${chunks.finishedAt - acpMark("chunks")} ms after the last was written; a 10 ms timer at most ${chunks.latest.toFixed(0)} ms late; ` +
+    `CPU: workbench ${chunksCpu.cpu.toFixed(1)} s, web process ${chunksCpu.result.cpu.toFixed(1)} s`);
+  const peakWeb = Math.max(...web().map((pid) => memory(pid).peak));
+  await ui.showView("New Chat");
+  await settle();
+  await settle();
+  const afterWeb = Math.max(...web().map((pid) => memory(pid).rss));
+  console.log(`  web process: ${mib(idleWeb)} MiB before, peak ${mib(peakWeb)} MiB, ${mib(afterWeb)} MiB after New Chat ` +
+    `(${afterWeb - idleWeb >= 0 ? "+" : ""}${mib(afterWeb - idleWeb)} MiB; target within 100: ${Math.abs(afterWeb - idleWeb) <= 100 * MiB ? "met" : "MISSED"})`);
+}
+
 // A PostgreSQL server with the stored tables (bench_postgres); resolves with its port and a stop.
 function startPostgres() {
   const server = spawn(join(build, "bin", "bench_postgres"), [], { stdio: ["pipe", "pipe", "inherit"] });
@@ -465,10 +572,11 @@ async function postgresPhase() {
 
 let status = 0;
 try {
-  if (process.env.WINDOW_BENCH_DOUBLE !== "0") {
-    const session = await startWorkbench();
+  if (process.env.WINDOW_BENCH_DOUBLE !== "0" || process.env.WINDOW_BENCH_CHAT !== "0") {
+    const session = await startWorkbench({ VORLANE_ACP_SCENARIO: acpScenario, VORLANE_ACP_RECORD: acpRecord });
     try {
-      await doublePhase(session);
+      if (process.env.WINDOW_BENCH_DOUBLE !== "0") await doublePhase(session);
+      if (process.env.WINDOW_BENCH_CHAT !== "0") await chatPhase(session);
     } finally {
       await session.stop();
     }

@@ -112,6 +112,10 @@ async function runSteps(steps, ctx, sessionId) {
       await writeOut(Buffer.from(step.raw, step.encoding ?? "utf8"));
     } else if (step.rawRepeat !== undefined) {
       await writeOut(Buffer.from(step.rawRepeat.text.repeat(step.rawRepeat.times)));
+    } else if (step.mark !== undefined) {
+      // When everything before it has been written: benches compare it with the page's clock.
+      await outputChain;
+      record({ mark: step.mark, atMs: Date.now() });
     } else if (step.stderr !== undefined) {
       process.stderr.write(step.stderr + "\n");
     } else if (step.sleepMs !== undefined) {
