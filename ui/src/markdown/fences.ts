@@ -124,12 +124,12 @@ export function isSqlBlock(segment: AnswerSegment): boolean {
   return segment.language === "" && SQL_START.test(segment.code);
 }
 
-const CHART_TAG = /```chart/i;
-
 /** Returns whether the text holds a chart fence, finished or not. */
 export function hasChartFence(text: string): boolean {
-  // Asked on every piece of a streaming answer: a text without the tag anywhere is settled by one
-  // quick search, without splitting it.
-  if (!CHART_TAG.test(text)) return false;
+  // Asked on every piece of a streaming answer: a text whose backticks are never followed by the
+  // tag is settled by a quick search, without splitting it.
+  let at = text.indexOf(FENCE);
+  while (at !== -1 && text.slice(at + 3, at + 8).toLowerCase() !== "chart") at = text.indexOf(FENCE, at + 1);
+  if (at === -1) return false;
   return splitFencedBlocks(text).some((segment) => segment.kind === "code" && segment.language === "chart");
 }
