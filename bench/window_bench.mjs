@@ -147,12 +147,19 @@ const pageBridgeRun = `
   const channel = id + 1;
   const replyHead = '{"kind":"reply","id":' + id + ',';
   const channelHead = '{"kind":"channel","channel":' + channel + ',"message":';
-  const out = { ms: 0, chars: 0, messages: 0, receiverMs: 0, rowCount: null, reply: null };
+  const out = { ms: 0, chars: 0, messages: 0, receiverMs: 0, lateSum: 0, rowCount: null, reply: null };
   const started = performance.now();
+  let due = started + 10;
+  const probe = setInterval(() => {
+    const now = performance.now();
+    out.lateSum += Math.max(0, now - due);
+    due = now + 10;
+  }, 10);
   native.receive = (text) => {
     const at = performance.now();
     if (typeof text === "string" && text.startsWith(replyHead)) {
       native.receive = pageReceive;
+      clearInterval(probe);
       out.ms = at - started;
       out.reply = JSON.parse(text);
       done(out);
@@ -315,10 +322,12 @@ async function doublePhase({ driver, port, wb, web }) {
   const bare = [];
   const bridge = [];
   const bridgeReceiver = [];
+  const bridgeLate = [];
   const bridgeCpu = [];
   const bridgeWebCpu = [];
   const windowReceiver = [];
   const windowLatest = [];
+  const windowLate = [];
   const wbPeak = [];
   const webPeak = [];
   for (let round = 0; round < ROUNDS; round++) {
@@ -333,6 +342,7 @@ async function doublePhase({ driver, port, wb, web }) {
     bridgeCpu.push(ownCpu.cpu);
     bridge.push(ownCpu.result.ms);
     bridgeReceiver.push(ownCpu.result.receiverMs);
+    bridgeLate.push(ownCpu.result.lateSum);
     await settle();
     const webPids = web();
     resetPeak(wb);
@@ -342,6 +352,7 @@ async function doublePhase({ driver, port, wb, web }) {
     counted.push(marks.counted);
     windowReceiver.push(marks.receiverMs);
     windowLatest.push(marks.latest);
+    windowLate.push(marks.detail.lateSum);
     if (process.env.WINDOW_BENCH_DETAIL) console.log(JSON.stringify(marks));
     wbPeak.push(memory(wb).peak);
     webPeak.push(Math.max(...webPids.map((pid) => memory(pid).peak)));
@@ -352,6 +363,7 @@ async function doublePhase({ driver, port, wb, web }) {
   console.log(`  row count shown          ${median(counted).toFixed(0)} ms (median; the page's receiver ${median(windowReceiver).toFixed(0)} ms of it; a 10 ms timer at most ${median(windowLatest).toFixed(0)} ms late)`);
   console.log(`  bare libpq client        ${bareMs.toFixed(0)} ms (median; 1,000,000 rows read each round, whole process, same double)`);
   console.log(`  query_run via the bridge ${median(bridge).toFixed(0)} ms (median; call to reply in the page; the page's receiver ${median(bridgeReceiver).toFixed(0)} ms of it)`);
+  console.log(`  main thread busy         a 10 ms timer late by ${median(bridgeLate).toFixed(0)} ms in all during the bridge run, ${median(windowLate).toFixed(0)} ms during the window run (medians)`);
   console.log(`  CPU during it            workbench ${median(bridgeCpu).toFixed(2)} s, web process ${median(bridgeWebCpu).toFixed(2)} s (medians)`);
   console.log(`  bridge / bare client     ${verdict(median(bridge) / bareMs, 1.5)}`);
   console.log(`  count / bare client      ${verdict(median(counted) / bareMs, 1.5)}`);
@@ -417,22 +429,42 @@ function acpMark(name) {
 // In the page: from now on, the largest lateness of a 10 ms timer, and the wall-clock time at which
 // the turn shows finished (the Send button is back).
 const watchTurn = `
-  const marks = (window.__benchTurn = { finishedAt: null, latest: 0, sentAt: Date.now() });
+  const marks = (window.__benchTurn = { finishedAt: null, latest: 0, lateSum: 0, sentAt: Date.now(), receiverMs: 0, messages: 0, deliveries: 0 });
   let due = performance.now() + 10;
   const probe = setInterval(() => {
     const now = performance.now();
     marks.latest = Math.max(marks.latest, now - due);
+    marks.lateSum += Math.max(0, now - due);
     due = now + 10;
   }, 10);
+  // Time in the page's receiver, the messages and the deliveries (one task each) it was handed.
+  const native = window.__vorlaneNative;
+  const pageReceive = native.receive;
+  let inTask = false;
+  native.receive = (text) => {
+    const at = performance.now();
+    if (!inTask) {
+      inTask = true;
+      marks.deliveries++;
+      queueMicrotask(() => (inTask = false));
+    }
+    marks.messages++;
+    marks.lastMessageAt = Date.now();
+    pageReceive(text);
+    marks.receiverMs += performance.now() - at;
+  };
   let seenBusy = false;
   const check = () => {
     const busy = document.querySelector('${CHAT} button[aria-label="Stop"]') !== null;
     if (busy) seenBusy = true;
-    if (seenBusy && !busy) { marks.finishedAt = Date.now(); clearInterval(probe); return; }
+    if (seenBusy && !busy) { marks.finishedAt = Date.now(); clearInterval(probe); native.receive = pageReceive; return; }
     requestAnimationFrame(check);
   };
   requestAnimationFrame(check);
   return true;`;
+
+const describeTurn = (marks) =>
+  `${marks.messages} messages in ${marks.deliveries} deliveries, ${marks.receiverMs.toFixed(0)} ms in the receiver, the timer ${marks.lateSum.toFixed(0)} ms late in all`;
 
 async function askAndWait(driver, ui, text) {
   await driver.execute(watchTurn);
@@ -467,12 +499,14 @@ async function chatPhase({ driver, wb, web }) {
   const megabyteLast = acpMark("megabyte");
   console.log(`  1 MB answer in 1,001 pieces: finished ${megabyte.finishedAt - megabyteLast} ms after its last piece was written (target <= 500: ${megabyte.finishedAt - megabyteLast <= 500 ? "met" : "MISSED"}); ` +
     `a 10 ms timer at most ${megabyte.latest.toFixed(0)} ms late (target <= 50: ${megabyte.latest <= 50 ? "met" : "MISSED"}); ${megabyte.finishedAt - megabyte.sentAt} ms from send`);
+  console.log(`    page: ${describeTurn(megabyte)}; its last message came ${megabyte.lastMessageAt - megabyteLast} ms after the last piece was written`);
   const chunksCpu = await cpuDuring([wb], () => cpuDuring(web(), () => askAndWait(driver, ui, "Now in small pieces.")));
   const chunks = chunksCpu.result.result;
   const chunksMs = chunks.finishedAt - chunks.sentAt;
   console.log(`  200,000 pieces: finished ${chunksMs} ms after send (target <= 3000: ${chunksMs <= 3000 ? "met" : "MISSED"}), ` +
     `${chunks.finishedAt - acpMark("chunks")} ms after the last was written; a 10 ms timer at most ${chunks.latest.toFixed(0)} ms late; ` +
     `CPU: workbench ${chunksCpu.cpu.toFixed(1)} s, web process ${chunksCpu.result.cpu.toFixed(1)} s`);
+  console.log(`    page: ${describeTurn(chunks)}`);
   const peakWeb = Math.max(...web().map((pid) => memory(pid).peak));
   await ui.showView("New Chat");
   await settle();
