@@ -54,27 +54,18 @@ test("a streaming run renders only the views of the run, and a streaming answer 
   const run = (running: boolean) => ({ state: { running }, run: vi.fn(), stopWaiting: vi.fn() });
   const chat = (busy: boolean) => ({ chat: { items: [], busy, next: 0 } });
   const renders = { steady: 0, run: 0, chat: 0, summary: 0 };
-  function Steady() {
-    useSteadyServices();
-    renders.steady += 1;
-    return null;
-  }
-  function Run() {
-    useStatementRunService();
-    renders.run += 1;
-    return null;
-  }
-  function Chat() {
-    useChatService();
-    renders.chat += 1;
-    return null;
-  }
-  function Summary() {
-    useFrameSummary();
-    renders.summary += 1;
-    return null;
-  }
-  const views = [<Steady key="s" />, <Run key="r" />, <Chat key="c" />, <Summary key="m" />];
+  const counting = (name: keyof typeof renders, hook: () => unknown) =>
+    function View() {
+      hook();
+      renders[name] += 1;
+      return null;
+    };
+  const views = [
+    counting("steady", useSteadyServices),
+    counting("run", useStatementRunService),
+    counting("chat", useChatService),
+    counting("summary", useFrameSummary),
+  ].map((View, i) => <View key={i} />);
   const show = (services: object) => <FrameContexts store={store} services={services as never}>{views}</FrameContexts>;
   const page = render(show({ ...steady, statementRun: run(true), chat: chat(false) }));
   page.rerender(show({ ...steady, statementRun: run(true), chat: chat(false) }));
