@@ -47,6 +47,17 @@ describe("rows messages read from their text", () => {
     expect(readRowsMessage(text, new ParsedBatches())).toBeNull();
   });
 
+  it.each<[string, unknown[][], "text" | "bytes"]>([
+    ["rows within Latin-1 stay text", [["café", null, "ÿ"]], "text"],
+    ["rows beyond Latin-1 are kept as UTF-8 bytes", [["Привет", "東京", "😀", null]], "bytes"],
+    ["one character beyond Latin-1 in the last cell is enough", [["a"], ["b", "ā"]], "bytes"],
+  ])("%s, and read back the same", (_name, rows, kept) => {
+    const read = readRowsMessage(envelope(JSON.stringify(rows)), new ParsedBatches());
+    const batch = (read!.message.data as { rows: RowBatch }).rows;
+    expect(typeof (batch as unknown as { json: unknown }).json === "string" ? "text" : "bytes").toBe(kept);
+    expect(rowsOf(batch)).toEqual(rows);
+  });
+
   it("keeps only the batches read last parsed, and reads a dropped one again", () => {
     const cache = new ParsedBatches(2);
     const batches = ["a", "b", "c"].map(

@@ -6,6 +6,11 @@ import type { Cell, QueryEvent } from "./types";
 // rows message is only checked here, and its rows stay in the message's text. A batch
 // is parsed when one of its rows is read, and only the few batches read last are kept
 // parsed.
+//
+// Text that stays within Latin-1 is held by the script engine at a byte a character, as
+// compact as it comes. Any other character makes the engine hold the whole text at two
+// bytes a character, so such a batch is kept as its UTF-8 bytes instead and decoded when
+// it is parsed.
 
 /** The batches whose rows were read last; older ones drop their parsed rows. */
 export class ParsedBatches {
@@ -20,27 +25,32 @@ export class ParsedBatches {
   }
 }
 
+const utf8Encoder = new TextEncoder();
+const utf8Decoder = new TextDecoder();
+
 /** One batch's rows, read from the text of the message that brought them. */
 export class PackedRows {
   readonly length: number;
   private parsed: (readonly Cell[])[] | null = null;
+  // The JSON array of the rows: a slice of the message's text, or its UTF-8 bytes.
+  private readonly json: string | Uint8Array;
 
-  /** `text.slice(from, to)` is the JSON array of the rows, which holds `length` rows. */
-  constructor(
-    private readonly text: string,
-    private readonly from: number,
-    private readonly to: number,
-    length: number,
-    private readonly cache: ParsedBatches,
-  ) {
+  /**
+   * `text.slice(from, to)` is the JSON array of the rows, which holds `length` rows; `beyondLatin1`
+   * says whether it holds a character above U+00FF.
+   */
+  constructor(text: string, from: number, to: number, length: number, beyondLatin1: boolean, private readonly cache: ParsedBatches) {
     this.length = length;
+    const json = text.slice(from, to);
+    this.json = beyondLatin1 ? utf8Encoder.encode(json) : json;
   }
 
   /** Returns the row at `index`, or undefined outside 0..length-1. */
   at(index: number): readonly Cell[] | undefined {
     if (!(index >= 0 && index < this.length)) return undefined;
     if (this.parsed === null) {
-      this.parsed = JSON.parse(this.text.slice(this.from, this.to)) as Cell[][];
+      const json = typeof this.json === "string" ? this.json : utf8Decoder.decode(this.json);
+      this.parsed = JSON.parse(json) as Cell[][];
       this.cache.remember(this);
     }
     return this.parsed[index];
@@ -70,11 +80,17 @@ function isHex(code: number): boolean {
   return (code >= 0x30 && code <= 0x39) || (code >= 0x41 && code <= 0x46) || (code >= 0x61 && code <= 0x66);
 }
 
+// What a scan of a message has met: whether any character lies above U+00FF.
+interface Scan {
+  beyondLatin1: boolean;
+}
+
 // Returns the position after the JSON string whose opening quote is at `at`, or -1.
-function skipString(text: string, at: number): number {
+function skipString(text: string, at: number, scan: Scan): number {
   let i = at + 1;
   for (;;) {
     const code = text.charCodeAt(i);
+    if (code > 0xff) scan.beyondLatin1 = true;
     if (code === QUOTE) return i + 1;
     if (code === BACKSLASH) {
       const escaped = text.charCodeAt(i + 1);
@@ -97,7 +113,7 @@ function skipString(text: string, at: number): number {
 
 // Returns the number of rows in the array of rows opening at `at` and the position after
 // it, or null unless it is an array of arrays of strings and nulls.
-function scanRows(text: string, at: number): { count: number; end: number } | null {
+function scanRows(text: string, at: number, scan: Scan): { count: number; end: number } | null {
   let i = at + 1;
   let count = 0;
   if (text.charCodeAt(i) === CLOSE) return { count, end: i + 1 };
@@ -110,7 +126,7 @@ function scanRows(text: string, at: number): { count: number; end: number } | nu
       for (;;) {
         const code = text.charCodeAt(i);
         if (code === QUOTE) {
-          i = skipString(text, i);
+          i = skipString(text, i, scan);
           if (i < 0) return null;
         } else if (code === LETTER_N && text.startsWith("null", i)) {
           i += 4;
@@ -142,9 +158,10 @@ export function readRowsMessage(
   const head = ROWS_HEAD.exec(text);
   if (!head) return null;
   const from = head[0].length - 1;
-  const rows = scanRows(text, from);
+  const scan: Scan = { beyondLatin1: false };
+  const rows = scanRows(text, from, scan);
   if (!rows || rows.end !== text.length - ROWS_TAIL.length + 1 || !text.endsWith(ROWS_TAIL)) return null;
-  const batch = new PackedRows(text, from, rows.end, rows.count, cache);
+  const batch = new PackedRows(text, from, rows.end, rows.count, scan.beyondLatin1, cache);
   return {
     channel: Number(head[1]),
     message: { event: "rows", data: { index: Number(head[2]), rows: batch } },
