@@ -550,24 +550,43 @@ async function postgresPhase() {
       const { driver, port, wb, web } = session;
       await settle();
       console.log(`window bench on PostgreSQL 15: ${PG_ROUNDS} rounds per table, medians`);
+      // The web process while a wide result arrives in the freshly started window, and while a
+      // second one replaces it.
+      {
+        const sql = "SELECT * FROM wide1000000";
+        const { textBytes } = bareRead(postgres.port, sql);
+        const idleWeb = Math.max(...web().map((pid) => memory(pid).rss));
+        const limit = idleWeb + 1.3 * textBytes;
+        const peaks = [];
+        for (let run = 0; run < 2; run++) {
+          const webPids = web();
+          for (const pid of webPids) resetPeak(pid);
+          await runInWindow(driver, 1_000_000, sql);
+          peaks.push(Math.max(...webPids.map((pid) => memory(pid).peak)));
+        }
+        console.log(`  web process on the wide table: idle ${mib(idleWeb)} MiB, cell text ${mib(textBytes)} MiB, so at most ${mib(limit)} MiB;` +
+          ` peak ${mib(peaks[0])} MiB (${peaks[0] <= limit ? "met" : "MISSED"}), while a second result arrives ${mib(peaks[1])} MiB (${peaks[1] <= limit ? "met" : "MISSED"})`);
+        await settle();
+      }
       const tables = [
         { table: "t1000000", label: "narrow 1M", target: 1.5, window: true },
         { table: "t3000000", label: "narrow 3M", target: 1.5, window: false, rows: 3_000_000 },
         { table: "wide1000000", label: "wide 1M", target: 2, window: true },
       ];
       console.log(`  ${"table".padEnd(10)} ${"bare".padStart(7)} ${"relayed".padStart(8)} ${"psql".padStart(7)} ${"bridge".padStart(7)} ${"count".padStart(7)}   ratios to the bare client`);
-      for (const { table, label, target, window, rows = 1_000_000 } of tables) {
+      for (const { table, label, target, window, rows = 1_000_000 } of process.env.WINDOW_BENCH_PG_TIMES === "0" ? [] : tables) {
         const sql = `SELECT * FROM ${table}`;
-        const m = { bare: [], relayed: [], psql: [], bridge: [], counted: [] };
-        let textBytes = 0;
+        const m = { bare: [], relayed: [], psql: [], bridge: [], bridgeCpu: [], bridgeWebCpu: [], counted: [] };
         for (let round = 0; round < PG_ROUNDS; round++) {
           const direct = bareRead(postgres.port, sql);
           if (direct.rows !== rows) throw new Error(`the bare client read ${direct.rows} rows of ${table}`);
-          textBytes = direct.textBytes;
           m.bare.push(direct.ms);
           m.relayed.push(bareRead(port, sql).ms);
           m.psql.push(psqlRead(postgres.port, sql));
-          m.bridge.push((await pageBridge(driver, sql, rows)).ms);
+          const bridged = await cpuDuring([wb], () => cpuDuring(web(), () => pageBridge(driver, sql, rows)));
+          m.bridge.push(bridged.result.result.ms);
+          m.bridgeCpu.push(bridged.cpu);
+          m.bridgeWebCpu.push(bridged.result.cpu);
           await settle();
           if (window) {
             m.counted.push((await runInWindow(driver, rows, sql)).counted);
@@ -578,22 +597,7 @@ async function postgresPhase() {
         const cell = (values) => (values.length ? median(values).toFixed(0) : "-").padStart(7);
         console.log(`  ${label.padEnd(10)} ${cell(m.bare)} ${cell(m.relayed).padStart(8)} ${cell(m.psql)} ${cell(m.bridge)} ${cell(m.counted)}   ` +
           `bridge ${verdict(median(m.bridge) / bare, target)}` + (window ? `; count ${verdict(median(m.counted) / bare, target)}` : "") +
-          `; psql ${(median(m.psql) / bare).toFixed(2)}x`);
-        if (table === "wide1000000") {
-          // The web process while a wide result arrives, and while a second one replaces it.
-          const idleWeb = Math.max(...web().map((pid) => memory(pid).rss));
-          const limit = idleWeb + 1.3 * textBytes;
-          const peaks = [];
-          for (let run = 0; run < 2; run++) {
-            const webPids = web();
-            for (const pid of webPids) resetPeak(pid);
-            await runInWindow(driver, rows, sql);
-            peaks.push(Math.max(...webPids.map((pid) => memory(pid).peak)));
-          }
-          console.log(`  web process on the wide table: idle ${mib(idleWeb)} MiB, cell text ${mib(textBytes)} MiB, so at most ${mib(limit)} MiB;` +
-            ` peak ${mib(peaks[0])} MiB (${peaks[0] <= limit ? "met" : "MISSED"}), while a second result arrives ${mib(peaks[1])} MiB (${peaks[1] <= limit ? "met" : "MISSED"})`);
-          await settle();
-        }
+          `; psql ${(median(m.psql) / bare).toFixed(2)}x; CPU in the bridge run: workbench ${median(m.bridgeCpu).toFixed(2)} s, web process ${median(m.bridgeWebCpu).toFixed(2)} s`);
       }
       console.log(`  (ms; bare: libpq from the server; relayed: the same through the engine stand-in the workbench reads through; workbench peak during these: ${mib(memory(wb).peak)} MiB)`);
     } finally {
