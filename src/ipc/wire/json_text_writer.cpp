@@ -1,5 +1,6 @@
 #include "ipc/wire/json_text_writer.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstring>
@@ -143,29 +144,34 @@ void JsonTextWriter::string(std::string_view text) {
     std::size_t run_start = 0;
     std::size_t at = 0;
     while (at < text.size()) {
-        while (at + 8 <= text.size() && plain_word(text.data() + at))
+        if (at + 8 <= text.size() && plain_word(text.data() + at)) {
             at += 8;
-        if (at == text.size())
-            break;
-        const std::uint8_t kind = kKinds[static_cast<unsigned char>(text[at])];
-        if (kind == kCopy) {
-            ++at;
             continue;
         }
-        if (kind != kEscape && kind != kInvalid) {
-            const std::size_t length = sequence_length(text, at, kind);
-            if (length != 0) {
-                at += length;
+        // A word that needs a look: its bytes one by one (a sequence may run past it), before
+        // the next word is tried whole.
+        const std::size_t word_end = std::min(at + 8, text.size());
+        while (at < word_end) {
+            const std::uint8_t kind = kKinds[static_cast<unsigned char>(text[at])];
+            if (kind == kCopy) {
+                ++at;
                 continue;
             }
+            if (kind != kEscape && kind != kInvalid) {
+                const std::size_t length = sequence_length(text, at, kind);
+                if (length != 0) {
+                    at += length;
+                    continue;
+                }
+            }
+            out_.append(text.data() + run_start, at - run_start);
+            if (kind == kEscape)
+                append_escape(out_, static_cast<unsigned char>(text[at]));
+            else
+                out_.append(kReplacement);
+            ++at;
+            run_start = at;
         }
-        out_.append(text.data() + run_start, at - run_start);
-        if (kind == kEscape)
-            append_escape(out_, static_cast<unsigned char>(text[at]));
-        else
-            out_.append(kReplacement);
-        ++at;
-        run_start = at;
     }
     out_.append(text.data() + run_start, at - run_start);
     out_.push_back('"');
