@@ -162,7 +162,7 @@ int main() {
         const std::string table = "t" + std::to_string(kSizes[size_at]);
         path_peaks[size_at] = measure_table(bin, server->port(), table, table);
     }
-    measure_table(bin, server->port(), kWideTable, "wide (20 columns)");
+    measure_table(bin, server->port(), kWideTable, "wide (20 col)");
     std::printf(
         "statement path peak memory: %.1f MiB at 3,000,000 rows, %.1f MiB at 100,000 "
         "(target: at most +20 MiB; here %+.1f MiB)\n",

@@ -2,6 +2,34 @@
 
 namespace vorlane::query {
 
+RowBatch::~RowBatch() {
+    if (pool_ && text_.capacity() + cells_.capacity() + row_starts_.capacity() != 0)
+        pool_->give({std::move(text_), std::move(cells_), std::move(row_starts_)});
+}
+
+RowBatch RowBatchPool::take() {
+    RowBatch batch;
+    batch.pool_ = shared_from_this();
+    std::lock_guard lock(mutex_);
+    if (!spare_.empty()) {
+        Memory& memory = spare_.back();
+        batch.text_ = std::move(memory.text);
+        batch.cells_ = std::move(memory.cells);
+        batch.row_starts_ = std::move(memory.row_starts);
+        spare_.pop_back();
+    }
+    return batch;
+}
+
+void RowBatchPool::give(Memory memory) {
+    memory.text.clear();
+    memory.cells.clear();
+    memory.row_starts.clear();
+    std::lock_guard lock(mutex_);
+    if (spare_.size() < kSpare)
+        spare_.push_back(std::move(memory));
+}
+
 void RowBatch::add_row(const Row& row) {
     begin_row();
     for (const Cell& cell : row)

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <initializer_list>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,9 +20,17 @@ using Row = std::vector<Cell>;
 // A batch of rows whose cells are slices of one text buffer rather than a string each, so a row
 // costs one copy of its bytes and no allocation of its own. Rows of one batch may come from
 // results with different columns, so each row knows its own cells.
+class RowBatchPool;
+
 class RowBatch {
   public:
     RowBatch() = default;
+    RowBatch(const RowBatch&) = default;
+    RowBatch(RowBatch&&) noexcept = default;
+    RowBatch& operator=(const RowBatch&) = default;
+    RowBatch& operator=(RowBatch&&) noexcept = default;
+    // A batch made from a pool gives its memory back to it.
+    ~RowBatch();
     // A batch of copies of `rows`, for callers that write rows out by hand.
     RowBatch(std::initializer_list<Row> rows) {
         for (const Row& row : rows)
@@ -66,6 +76,7 @@ class RowBatch {
     std::vector<Row> to_rows() const;
 
   private:
+    friend class RowBatchPool;
     static constexpr std::size_t kNull = std::numeric_limits<std::size_t>::max();
     struct CellSpan {
         std::size_t offset;
@@ -76,6 +87,37 @@ class RowBatch {
     std::vector<CellSpan> cells_;
     // Index in cells_ of each row's first cell.
     std::vector<std::size_t> row_starts_;
+    std::shared_ptr<RowBatchPool> pool_;  // where the memory goes back to; none for most batches
+};
+
+// The memory of batches that have been handed on and dropped, for the next batches of the same
+// result: a result of a million rows then reuses a few blocks instead of mapping and faulting in
+// fresh ones for every batch. Thread-safe: batches are dropped on another thread than they are
+// made on. Keeps a few spare blocks; the rest go back to the system.
+class RowBatchPool : public std::enable_shared_from_this<RowBatchPool> {
+  public:
+    static std::shared_ptr<RowBatchPool> create() {
+        return std::shared_ptr<RowBatchPool>(new RowBatchPool);
+    }
+
+    // An empty batch that gives its memory back here when dropped, with the memory of one dropped
+    // before when there is one.
+    RowBatch take();
+
+  private:
+    friend class RowBatch;
+    struct Memory {
+        std::string text;
+        std::vector<RowBatch::CellSpan> cells;
+        std::vector<std::size_t> row_starts;
+    };
+    static constexpr std::size_t kSpare = 4;
+
+    RowBatchPool() = default;
+    void give(Memory memory);
+
+    std::mutex mutex_;
+    std::vector<Memory> spare_;  // guarded by mutex_
 };
 
 }  // namespace vorlane::query

@@ -24,7 +24,7 @@ void RowBatcher::row_added() {
 void RowBatcher::flush() {
     if (batch_.empty())
         return;
-    RowBatch next;
+    RowBatch next = pool_->take();
     // The next batch is most likely shaped like this one: room for it up front saves regrowing.
     const std::size_t cells_per_row = batch_.cell_count(0);
     next.reserve(kBatchRowLimit, kBatchRowLimit * cells_per_row,

@@ -37,7 +37,9 @@ class RowBatcher {
     void row_added();
 
     const ResultSink& sink_;
-    RowBatch batch_;
+    // The memory of the batches sent and dropped comes back for the next ones.
+    std::shared_ptr<RowBatchPool> pool_ = RowBatchPool::create();
+    RowBatch batch_ = pool_->take();
     // Rows received for this statement, counted whether or not their batch was sent.
     std::uint64_t rows_delivered_ = 0;
 };

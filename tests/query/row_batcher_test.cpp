@@ -63,5 +63,21 @@ TEST(RowBatcher, NullsCountNothingAndDiscardDropsThePendingRows) {
     EXPECT_EQ(batcher.rows_delivered(), 3u);
 }
 
+TEST(RowBatchPool, ADroppedBatchLendsItsMemoryToTheNextOneTaken) {
+    auto pool = RowBatchPool::create();
+    const char* memory = nullptr;
+    {
+        RowBatch sent = pool->take();
+        sent.add_row(Row{std::string(1000, 'x'), std::nullopt});
+        memory = sent.cell(0, 0)->data();
+        RowBatch moved = std::move(sent);  // the batch handed on, then dropped
+    }
+    RowBatch next = pool->take();
+    EXPECT_TRUE(next.empty());
+    next.add_row(Row{std::string(10, 'y')});  // short enough to live inside a string of its own
+    EXPECT_EQ(next.cell(0, 0)->data(), memory);
+    EXPECT_EQ(next.cell_count(0), 1u);
+}
+
 }  // namespace
 }  // namespace vorlane::query
