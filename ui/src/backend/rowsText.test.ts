@@ -39,6 +39,8 @@ describe("rows messages read from their text", () => {
     ["a short unicode escape", envelope(`[["\\u12"]]`)],
     ["a unicode escape whose digits are not hexadecimal", envelope(`[["\\u12zz"]]`)],
     ["a raw control character", envelope(`[["a\u0001"]]`)],
+    ["a lone low surrogate", envelope(`[["a\udc00"]]`)],
+    ["a high surrogate without its low one", envelope(`[["\ud83dx"]]`)],
     ["an unterminated string", `{"kind":"channel","channel":1,"message":{"event":"rows","data":{"index":0,"rows":[["a`],
     ["a trailing comma", envelope(`[["a"],]`)],
     ["text after the message", envelope(`[["a"]]`) + " "],

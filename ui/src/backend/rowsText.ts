@@ -105,6 +105,12 @@ function skipString(text: string, at: number, scan: Scan): number {
     } else if (!(code >= 0x20)) {
       // A control character, or the end of the text (NaN).
       return -1;
+    } else if (code >= 0xd800 && code <= 0xdfff) {
+      // Only a pair stands for a character: a lone surrogate has no UTF-8 form, and the
+      // shell never sends one, so such a message is left to the general parser.
+      const low = text.charCodeAt(i + 1);
+      if (code > 0xdbff || !(low >= 0xdc00 && low <= 0xdfff)) return -1;
+      i += 2;
     } else {
       i++;
     }
