@@ -71,7 +71,8 @@ export function oneOf<T extends string>(...values: T[]): Decoder<T> {
   return (v, p) => (values.includes(v as T) ? (v as T) : fail(p, `not one of ${values.join(", ")}`));
 }
 
-function isObject(v: unknown): v is Record<string, unknown> {
+/** True for a JSON object: not null, not an array. */
+export function isObject(v: unknown): v is Record<string, unknown> {
   return typeof v === "object" && v !== null && !Array.isArray(v);
 }
 

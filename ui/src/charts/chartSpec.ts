@@ -1,5 +1,7 @@
 // Reading a chart block: the JSON object of a fence tagged `chart`, checked into a ChartSpec.
-import { failure, success, type Cell, type ChartData, type ChartSpec, type ChartType, type Outcome } from "./chartTypes";
+import { isObject } from "../backend/decode";
+import type { Cell } from "../backend/types";
+import { failure, success, type ChartData, type ChartSpec, type ChartType, type Outcome } from "./chartTypes";
 
 export const MAX_BLOCK_ROWS = 5000;
 
@@ -26,9 +28,6 @@ export const SPEC_MESSAGES = {
 } as const;
 
 type Json = unknown;
-
-const isObject = (value: Json): value is Record<string, Json> =>
-  typeof value === "object" && value !== null && !Array.isArray(value);
 
 /** A text value counts only when it is a string that is not blank; it is trimmed. */
 function text(value: Json): string | null {

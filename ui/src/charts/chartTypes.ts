@@ -1,6 +1,6 @@
-// The records shared by the chart block's reading, its data and its drawing.
+import type { Cell } from "../backend/types";
 
-export type Cell = string | null;
+// The records shared by the chart block's reading, its data and its drawing.
 
 /** Rows for a chart: a result table of the conversation, or the block's own rows. */
 export interface ChartData {

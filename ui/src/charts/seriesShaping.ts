@@ -1,6 +1,7 @@
 // Shaping rows into series: one series per value column, or one per name of a series column; and
 // folding surplus series into "Other".
-import type { Cell, ChartSeries } from "./chartTypes";
+import type { Cell } from "../backend/types";
+import type { ChartSeries } from "./chartTypes";
 import { parseChartNumber } from "./chartValues";
 
 export const MAX_SERIES = 8;

@@ -1,3 +1,5 @@
+import type { Cell } from "../backend/types";
+
 // Rows of one statement, appended in batches. A result can hold a million rows in
 // two thousand batches, so appending keeps each batch as it came (a plain array or
 // rows still in their message text) and never copies or walks earlier rows.
@@ -6,7 +8,6 @@
 // view, while the older view still sees exactly its own rows. Appending to an older
 // view copies the list of batches, never the rows.
 
-export type Cell = string | null;
 export type Row = readonly Cell[];
 
 /** Read access shared by plain arrays, batches and RowList. */

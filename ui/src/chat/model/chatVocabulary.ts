@@ -1,3 +1,4 @@
+import { isObject } from "../../backend/decode";
 import type { ApprovalRequest } from "../../backend/types";
 import type { ChatState } from "./chatTypes";
 
@@ -28,9 +29,6 @@ export const engineToolLabels: Readonly<Record<string, string>> = {
 export function toolLabel(name: string): string {
   return Object.hasOwn(engineToolLabels, name) ? engineToolLabels[name] : name;
 }
-
-const isObject = (value: unknown): value is Record<string, unknown> =>
-  typeof value === "object" && value !== null && !Array.isArray(value);
 
 /** Returns "key: value, ..." of a call's arguments, leaving out `sql`, nulls and empty texts. */
 export function argumentSummary(args: unknown): string {

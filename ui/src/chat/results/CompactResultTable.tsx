@@ -1,4 +1,4 @@
-import type { Cell } from "../../charts/chartTypes";
+import type { Cell } from "../../backend/types";
 import { ResultGrid } from "../../results/ResultGrid";
 import type { SortState } from "../../results/sorting";
 

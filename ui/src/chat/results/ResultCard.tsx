@@ -1,6 +1,7 @@
 import { useMemo, useState } from "react";
 import { useBackend } from "../../backend/context";
-import type { Cell, ChartModel } from "../../charts/chartTypes";
+import type { Cell } from "../../backend/types";
+import type { ChartModel } from "../../charts/chartTypes";
 import { ChartView } from "../../charts/ChartView";
 import { exportResult, type StatusMessage } from "../../results/resultActions";
 import { nextSort, sortRows, type SortState } from "../../results/sorting";

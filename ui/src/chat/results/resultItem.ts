@@ -1,4 +1,4 @@
-import type { Cell } from "../../charts/chartTypes";
+import type { Cell } from "../../backend/types";
 
 /** A result table as the chat keeps it for a tool call. */
 export interface ResultTableLike {
