@@ -2,8 +2,7 @@ import type { LinkTarget } from "../backend/types";
 import type { CommandId } from "../menu/applicationMenus";
 import type { ThemeChoice } from "../theme/themeChoice";
 import type { FrameStore, ViewId } from "./frameStore";
-
-export type EditCommand = "undo" | "redo" | "cut" | "copy" | "selectAll";
+import type { EditCommand } from "./pageEdit";
 
 /** What the frame can do; `runFrameCommand` maps each menu command onto these. */
 export interface FrameActions {
@@ -86,13 +85,4 @@ export function frameActions(store: FrameStore, chooseTheme: (choice: ThemeChoic
     revealLog: store.revealLog,
     openAbout: store.openAbout,
   };
-}
-
-/** The web view's own editing action on the focused element and the current selection. */
-export function pageEditCommand(command: EditCommand): void {
-  try {
-    document.execCommand(command);
-  } catch {
-    // The web view refused the action; nothing to report.
-  }
 }

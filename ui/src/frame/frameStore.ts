@@ -6,9 +6,9 @@ import { agentRunState, type RunState } from "../run/runState";
 import type { ToolTable } from "../views/chat";
 import type { ExplorerHandle } from "../views/ExplorerPanel";
 import type { SettingsSection } from "../views/SettingsDialog";
-import { pageEditCommand, type EditCommand } from "./frameCommands";
 import { noSignals, type FrameSignal, type SignalCounts } from "./frameSignals";
 import { editorTextFor, runPullsProvider } from "./frameRules";
+import { pageEditCommand, type EditCommand } from "./pageEdit";
 import {
   EDITOR_HEIGHT,
   fitEditorHeight,
