@@ -41,9 +41,13 @@ function chat(driver, waitFor) {
       // Opened for the model, the dialog closes once a backend is saved.
       await waitFor("the settings to close", 20000, async () => !(await ui.exists(DIALOG)));
     },
+    // Sends `text` and waits until the page has taken it. The message appears together with the
+    // Stop button, but a quick turn may be over before the next look, so the message is what counts.
     async ask(text) {
+      const sent = async () => (await ui.texts(`${CHAT} [data-user-message]`)).length;
+      const before = await sent();
       await ui.type(`${CHAT} textarea[aria-label="Message"]`, text + ENTER);
-      await waitFor("the turn to start", 10000, () => ui.exists(`${CHAT} button[aria-label="Stop"]`));
+      await waitFor("the turn to start", 10000, async () => (await sent()) > before);
     },
     turnEnded: () => waitFor("the turn to end", 60000, () => ui.exists(`${CHAT} button[aria-label="Send"]`)),
     answers: () => ui.texts(`${CHAT} [data-answer]`),
