@@ -1,7 +1,7 @@
 #include "async/join_all.hpp"
 #include "async/race.hpp"
+#include "probes.hpp"
 #include "run_on.hpp"
-#include "tracked_sleep.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,9 @@
 #include "async/notify.hpp"
 #include "async/race.hpp"
+#include "probes.hpp"
 #include "run_on.hpp"
 
 #include <gtest/gtest.h>
-
-#include <boost/system/system_error.hpp>
 
 #include <atomic>
 
@@ -27,10 +26,7 @@ void spawn_waiter(Runtime& runtime, Notify& notify, std::atomic<int>& woken) {
 
 // True when a wait on `notify` ends before a short limit, i.e. a wake-up was stored.
 bool wakes_at_once(Runtime& runtime, Notify& notify) {
-    return run_on(runtime, [](Notify& notify) -> asio::awaitable<bool> {
-        auto result = co_await with_timeout(notify.notified(), 20ms);
-        co_return result.has_value();
-    }(notify));
+    return testing::ends_at_once(runtime, notify.notified());
 }
 
 TEST(Notify, StoredWakeUpIsConsumedOnce) {
@@ -118,19 +114,10 @@ TEST(Notify, WakeUpRacingACancelledWaitIsNeverLost) {
 TEST(Notify, DestroyingItAbortsWaiters) {
     Runtime runtime(testing::worker_threads, 1);
     auto notify = std::make_unique<Notify>();
-    auto waiter = std::async(std::launch::async, [&] {
-        return run_on(runtime, [](Notify& notify) -> asio::awaitable<bool> {
-            try {
-                co_await notify.notified();
-            } catch (const boost::system::system_error& e) {
-                co_return e.code() == asio::error::operation_aborted;
-            }
-            co_return false;
-        }(*notify));
-    });
+    auto aborted = testing::ends_aborted(runtime, notify->notified());
     wait_until([&] { return notify->waiting() == 1; });
     notify.reset();
-    EXPECT_TRUE(waiter.get());
+    EXPECT_TRUE(aborted.get());
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include "async/race.hpp"
 #include "async/notify.hpp"
+#include "probes.hpp"
 #include "run_on.hpp"
-#include "tracked_sleep.hpp"
 
 #include <gtest/gtest.h>
 
