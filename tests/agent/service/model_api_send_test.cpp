@@ -51,9 +51,12 @@ TEST_F(ModelApiSendTest, AfterTheEngineDiesMidCallTheNextTurnGoesThrough) {
     for (const auto kind : {BackendKind::OpenaiCompatible, BackendKind::Anthropic}) {
         SCOPED_TRACE(core::backend_kind_text(kind));
         use(kind, "sk-test-key-1");
+        // The change runs alone after the failing call, so it never starts: both calls are
+        // answered with the failure, whatever the timing.
         server.script(nlohmann::json::parse(R"([
             {"toolCalls": [{"name": "run_select_query", "arguments": {"sql": "SELECT die"}},
-                           {"name": "server_info", "arguments": {}}]},
+                           {"name": "run_mutation_query",
+                            "arguments": {"sql": "DELETE FROM aws.ec2.instances"}}]},
             {"text": "Back again."}])"));
         const auto sent_before = server.requests().size();
 
