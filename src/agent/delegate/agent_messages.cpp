@@ -14,7 +14,6 @@ namespace {
 using nlohmann::json;
 
 constexpr std::size_t kPermissionTitleChars = 200;
-constexpr std::int64_t kMethodNotFoundCode = -32601;
 
 // The outcome that declines a permission request: the first reject_once option, else cancelled.
 json declining_outcome(const json& params) {
@@ -70,7 +69,7 @@ std::optional<ReplyToAgent> handle_agent_message(DelegatedTurnState& state,
             return decline_permission(state, std::move(request->id), request->params, sink);
         return ReplyToAgent{std::move(request->id),
                             acp::AcpReply{acp::AcpReply::Error{
-                                kMethodNotFoundCode, std::string(texts::kMethodNotFound)}}};
+                                jsonrpc::kMethodNotFound, std::string(texts::kMethodNotFound)}}};
     }
     auto& notification = std::get<acp::AgentNotification>(message);
     if (notification.method == "session/update") {
