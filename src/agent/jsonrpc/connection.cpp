@@ -1,316 +1,58 @@
 #include "agent/jsonrpc/connection.hpp"
 
-#include <array>
-#include <deque>
-#include <mutex>
 #include <vector>
 
-#include <boost/asio/buffer.hpp>
-#include <boost/asio/posix/stream_descriptor.hpp>
 #include <boost/asio/post.hpp>
-#include <boost/asio/redirect_error.hpp>
-#include <boost/asio/strand.hpp>
-#include <boost/asio/use_awaitable.hpp>
-#include <boost/asio/write.hpp>
 
+#include "agent/jsonrpc/detail/connection_state.hpp"
 #include "agent/jsonrpc/message_lines.hpp"
-#include "agent/jsonrpc/message_reader.hpp"
-#include "agent/jsonrpc/pending_table.hpp"
-#include "async/notify.hpp"
 #include "async/race.hpp"
 #include "async/runtime.hpp"
-#include "base/errno_text.hpp"
 
 namespace vorlane::agent::jsonrpc {
 
 namespace asio = boost::asio;
 using asio::awaitable;
 
-namespace {
-// JSON-RPC's own words for a message that could not be parsed.
-constexpr const char* kParseErrorMessage = "Parse error";
-}  // namespace
-
 namespace detail {
 
-using Answer = Result<Json, Failure>;
-using Written = async::OneshotSender<std::optional<Failure>>;
+ConnectionState::ConnectionState(const asio::any_io_executor& executor, base::UniqueFd from_peer,
+                                 base::UniqueFd to_peer, ConnectionOptions options, Inbox inbox)
+    : io(asio::make_strand(executor)),
+      reader(io, from_peer.release()),
+      writer(io, to_peer.release()),
+      options(std::move(options)),
+      inbox(std::move(inbox)),
+      framer(this->options.framing),
+      pending(this->options.first_id) {}
 
-// One line waiting to be written, and who waits to hear how the write went.
-struct Outgoing {
-    std::string line;
-    std::optional<Written> written;
-};
+void ConnectionState::fail_waiting(std::uint64_t number, Failure failure) {
+    if (auto waiter = take_waiter(number))
+        waiter->send(fail(std::move(failure)));
+}
 
-struct ConnectionState : std::enable_shared_from_this<ConnectionState> {
-    ConnectionState(const asio::any_io_executor& executor, base::UniqueFd from_peer,
-                    base::UniqueFd to_peer, ConnectionOptions options, Inbox inbox)
-        : io(asio::make_strand(executor)),
-          reader(io, from_peer.release()),
-          writer(io, to_peer.release()),
-          options(std::move(options)),
-          inbox(std::move(inbox)),
-          framer(this->options.framing),
-          pending(this->options.first_id) {}
-
-    // The two descriptors are used on this strand only: by the reader, the writer and the close.
-    asio::strand<asio::any_io_executor> io;
-    asio::posix::stream_descriptor reader;
-    asio::posix::stream_descriptor writer;
-    const ConnectionOptions options;
-    const Inbox inbox;
-    LineFramer framer;  // the reader's alone
-
-    mutable std::mutex mutex;  // guards everything below; never held across a wait
-    PendingTable<async::OneshotSender<Answer>> pending;
-    std::optional<Failure> ended;        // why the reader stopped, once it has
-    std::optional<Failure> cancelled;    // set once closed by us
-    std::optional<Failure> write_error;  // the first failed write; later ones fail alike
-    std::deque<Outgoing> queue;
-    bool writing = false;       // a writer task is draining the queue
-    bool input_ending = false;  // the peer's input closes once the queue is empty
-    async::Notify reader_done;  // once the reader has stopped
-
-    // Why nothing more can be exchanged, or nothing while the connection is open. Needs the lock.
-    std::optional<Failure> end_failure(const std::lock_guard<std::mutex>&) const {
+void ConnectionState::close(std::optional<std::string> reason) {
+    std::vector<Waiter> waiters;
+    std::deque<Outgoing> unwritten;
+    Failure failure;
+    {
+        std::lock_guard lock(mutex);
         if (cancelled)
-            return cancelled;
-        return ended;
-    }
-
-    // Hands one line to the writer; the outcome, once it is written or cannot be.
-    awaitable<std::optional<Failure>> write(std::string line) {
-        auto written = async::oneshot<std::optional<Failure>>();
-        enqueue(std::move(line), std::move(written.sender));
-        auto outcome = co_await written.receiver.receive();
-        if (!outcome)  // dropped unwritten at the close
-            co_return Failure::of(Failure::Kind::Cancelled);
-        co_return std::move(*outcome);
-    }
-
-    // Hands one line to the writer that nobody waits for.
-    void post(std::string line) { enqueue(std::move(line), std::nullopt); }
-
-    void enqueue(std::string line, std::optional<Written> written) {
-        std::unique_lock lock(mutex);
-        auto refused = cancelled ? cancelled : write_error;
-        if (!refused && input_ending)
-            refused = Failure::of(Failure::Kind::Cancelled);
-        if (refused) {
-            lock.unlock();
-            if (written)
-                written->send(std::move(refused));
             return;
-        }
-        queue.push_back({std::move(line), std::move(written)});
-        if (writing)
-            return;
-        writing = true;
-        lock.unlock();
-        async::spawn_detached(io, drain_queue(shared_from_this()));
+        cancelled = Failure::of(Failure::Kind::Cancelled, reason.value_or(""));
+        failure = *cancelled;
+        waiters = pending.take_all();
+        unwritten.swap(queue);
     }
-
-    static awaitable<void> drain_queue(std::shared_ptr<ConnectionState> self) {
-        for (;;) {
-            Outgoing next;
-            {
-                std::lock_guard lock(self->mutex);
-                if (self->queue.empty()) {
-                    self->writing = false;
-                    if (self->input_ending)
-                        self->close_writer();
-                    co_return;
-                }
-                next = std::move(self->queue.front());
-                self->queue.pop_front();
-            }
-            boost::system::error_code error;
-            co_await asio::async_write(self->writer, asio::buffer(next.line),
-                                       asio::redirect_error(asio::use_awaitable, error));
-            if (!error) {
-                if (next.written)
-                    next.written->send(std::nullopt);
-                continue;
-            }
-            std::deque<Outgoing> unwritten;
-            Failure failure;
-            {
-                std::lock_guard lock(self->mutex);
-                if (!self->write_error)
-                    self->write_error =
-                        Failure::of(Failure::Kind::Send, base::errno_text(error.value()));
-                failure = self->cancelled ? *self->cancelled : *self->write_error;
-                self->writing = false;
-                unwritten.swap(self->queue);
-            }
-            if (next.written)
-                next.written->send(failure);
-            for (auto& item : unwritten)
-                if (item.written)
-                    item.written->send(failure);
-            co_return;
-        }
-    }
-
-    static awaitable<void> read_peer(std::shared_ptr<ConnectionState> self,
-                                     async::OneshotSender<bool> running) {
-        std::array<char, 64 * 1024> buffer;
-        std::vector<std::string> lines;
-        auto end = Failure::of(Failure::Kind::Closed);
-        for (bool reading = true; reading;) {
-            boost::system::error_code error;
-            const auto got = co_await self->reader.async_read_some(
-                asio::buffer(buffer), asio::redirect_error(asio::use_awaitable, error));
-            lines.clear();
-            std::optional<FramingFault> fault;
-            if (error) {
-                if (error == asio::error::eof)
-                    fault = self->framer.finish(lines);
-                reading = false;
-            } else {
-                fault = self->framer.feed(std::string_view(buffer.data(), got), lines);
-            }
-            for (auto& line : lines)
-                if (!self->route(std::move(line))) {
-                    reading = false;
-                    break;
-                }
-            if (fault) {
-                if (*fault == FramingFault::LineTooLong)
-                    end = Failure::of(Failure::Kind::Oversized);
-                reading = false;
-            }
-        }
-        // Closed at once, so that a peer still writing (past the cap) learns that nobody reads.
+    for (auto& waiter : waiters)
+        waiter.send(fail(failure));
+    unwritten.clear();
+    asio::post(io, [self = shared_from_this()] {
         boost::system::error_code ignored;
         self->reader.close(ignored);
-        self->finish_reading(std::move(end));
-        (void)running;  // released here: the reader's end
-    }
-
-    // On the strand only.
-    void close_writer() {
-        boost::system::error_code ignored;
-        writer.close(ignored);
-    }
-
-    void end_input() {
-        {
-            std::lock_guard lock(mutex);
-            if (input_ending || cancelled)
-                return;
-            input_ending = true;
-            if (writing)
-                return;      // the writer closes it once the queue is empty
-            writing = true;  // keeps another writer from starting
-        }
-        asio::post(io, [self = shared_from_this()] { self->close_writer(); });
-    }
-
-    // The reader has stopped: every waiting request fails, and so will every later one.
-    void finish_reading(Failure end) {
-        std::vector<async::OneshotSender<Answer>> waiters;
-        Failure failure;
-        {
-            std::lock_guard lock(mutex);
-            ended = std::move(end);
-            failure = *end_failure(lock);
-            waiters = pending.take_all();
-        }
-        for (auto& waiter : waiters)
-            waiter.send(fail(failure));
-        if (inbox.reading_ended)
-            inbox.reading_ended();
-        reader_done.notify_all_and_store();
-    }
-
-    // Takes one line of the peer; false when the reading should stop.
-    bool route(std::string line) {
-        auto message = read_message(line);
-        if (auto* request = std::get_if<Request>(&message))
-            return hand_on(std::move(*request));
-        if (auto* notification = std::get_if<Notification>(&message))
-            return hand_on(std::move(*notification));
-        if (auto* response = std::get_if<Response>(&message)) {
-            deliver(std::move(*response));
-            return true;
-        }
-        refuse(std::move(std::get<Unreadable>(message)));
-        return true;
-    }
-
-    bool hand_on(PeerMessage message) {
-        return !inbox.message || inbox.message(std::move(message));
-    }
-
-    void deliver(Response response) {
-        std::optional<async::OneshotSender<Answer>> waiter;
-        {
-            std::lock_guard lock(mutex);
-            waiter = pending.take(response.id);
-        }
-        if (!waiter) {
-            if (inbox.stray_answer)
-                inbox.stray_answer(response);
-            return;
-        }
-        if (auto* error = std::get_if<RpcError>(&response.outcome))
-            waiter->send(fail(Failure::from_peer(std::move(*error))));
-        else
-            waiter->send(std::move(std::get<Json>(response.outcome)));
-    }
-
-    // A line that cannot be read: a request of the peer gets a parse error, so that it does not
-    // wait for ever; an answer fails the request of ours that waits for it.
-    void refuse(Unreadable line) {
-        if (!line.id)
-            return;
-        if (line.names_a_method) {
-            post(answer_line(*line.id, RpcError{kParseError, kParseErrorMessage, std::nullopt}));
-            return;
-        }
-        std::optional<async::OneshotSender<Answer>> waiter;
-        {
-            std::lock_guard lock(mutex);
-            waiter = pending.take(*line.id);
-        }
-        if (waiter)
-            waiter->send(fail(Failure::of(Failure::Kind::Unreadable, std::move(line.description))));
-    }
-
-    void fail_waiting(std::uint64_t number, Failure failure) {
-        std::optional<async::OneshotSender<Answer>> waiter;
-        {
-            std::lock_guard lock(mutex);
-            waiter = pending.take(number);
-        }
-        if (waiter)
-            waiter->send(fail(std::move(failure)));
-    }
-
-    void close(std::optional<std::string> reason) {
-        std::vector<async::OneshotSender<Answer>> waiters;
-        std::deque<Outgoing> unwritten;
-        Failure failure;
-        {
-            std::lock_guard lock(mutex);
-            if (cancelled)
-                return;
-            cancelled = Failure::of(Failure::Kind::Cancelled, reason.value_or(""));
-            failure = *cancelled;
-            waiters = pending.take_all();
-            unwritten.swap(queue);
-        }
-        for (auto& waiter : waiters)
-            waiter.send(fail(failure));
-        unwritten.clear();
-        asio::post(io, [self = shared_from_this()] {
-            boost::system::error_code ignored;
-            self->reader.close(ignored);
-            self->writer.close(ignored);
-        });
-    }
-};
+        self->writer.close(ignored);
+    });
+}
 
 }  // namespace detail
 
@@ -340,7 +82,7 @@ PendingCall::PendingCall(PendingCall&& other) noexcept
 PendingCall::~PendingCall() {
     if (settled_ || !state_)
         return;
-    std::optional<async::OneshotSender<detail::Answer>> waiter;
+    std::optional<detail::Waiter> waiter;
     bool live = false;
     {
         std::lock_guard lock(state_->mutex);
