@@ -57,7 +57,8 @@ TEST_F(McpSdkTest, HandshakePagingACallAndAnElicitation) {
     std::vector<turnlog::ApprovalRequest> shown;
     approvals->set_event_sink([&](turnlog::ApprovalRequest request) {
         shown.push_back(request);
-        std::thread([this, id = request.id] {
+        // The state goes with the thread, which may outlive the test's fixture.
+        std::thread([approvals = approvals, id = request.id] {
             approvals->resolve_approval(id, runtime::ApprovalDecision::Accept);
         }).detach();
     });
