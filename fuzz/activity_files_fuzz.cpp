@@ -15,12 +15,8 @@
 #include "support/fuzz_support.hpp"
 #include "support/scratch_folder.hpp"
 
-namespace {
-
 using namespace vorlane::core;
 using vorlane::fuzz::require;
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const vorlane::fuzz::ScratchFolder folder;

@@ -11,12 +11,8 @@
 #include "library/document_text.hpp"
 #include "support/fuzz_support.hpp"
 
-namespace {
-
 using namespace vorlane::library;
 using vorlane::fuzz::require;
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const auto text = vorlane::fuzz::as_text(data, size);

@@ -12,12 +12,8 @@
 #include "icons/provider_key.hpp"
 #include "support/fuzz_support.hpp"
 
-namespace {
-
 using namespace vorlane::icons;
 using vorlane::fuzz::require;
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const auto text = vorlane::fuzz::as_text(data, size);

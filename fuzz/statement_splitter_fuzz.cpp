@@ -10,12 +10,8 @@
 #include "query/statement_splitter.hpp"
 #include "support/fuzz_support.hpp"
 
-namespace {
-
 using namespace vorlane::query;
 using vorlane::fuzz::require;
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const auto sql = vorlane::fuzz::as_text(data, size);
