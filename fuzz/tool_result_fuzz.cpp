@@ -20,7 +20,7 @@
 #include "core/json_read.hpp"
 #include "core/text.hpp"
 #include "core/white_space.hpp"
-#include "engine/line_splitter.hpp"
+#include "platform/line_splitter.hpp"
 #include "support/fuzz_support.hpp"
 
 namespace {
@@ -36,7 +36,7 @@ constexpr std::size_t kLineCap = 256;
 
 std::vector<std::string> output_lines(std::string_view output, Cuts* cuts) {
     std::vector<std::string> lines;
-    vorlane::engine::LineSplitter splitter(
+    vorlane::platform::LineSplitter splitter(
         [&lines](std::string line) { lines.push_back(std::move(line)); }, kLineCap);
     for (std::size_t at = 0; at < output.size();) {
         const std::size_t count = cuts != nullptr ? cuts->next() : output.size();
