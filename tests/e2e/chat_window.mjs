@@ -20,7 +20,8 @@ const kinds = [
   { kind: "gemini", name: "Gemini", path: "", api: "gemini" },
 ];
 
-function chat(driver, waitFor) {
+// The chat view's controls as a person uses them (also driven by the assistant memory bench).
+export function chat(driver, waitFor) {
   const ui = windowUi(driver);
   return {
     ui,

@@ -169,6 +169,19 @@ json tool_descriptions() {
     return all;
 }
 
+json extra_tool_description(std::int64_t number) {
+    const std::string name = "extra_tool_" + std::to_string(number);
+    const std::string title = "Extra tool " + std::to_string(number);
+    const Tool extra{name.c_str(),
+                     title.c_str(),
+                     "A further tool of this engine, listed to make the listing long; it reads "
+                     "with one statement like run_select_query.",
+                     ToolRole::Lookup,
+                     {kSql, kRowLimit},
+                     {}};
+    return describe(extra);
+}
+
 ToolRequest read_tool_request(const json& params) {
     const std::string tool_name = params.value("name", "");
     const json arguments = params.value("arguments", json::object());

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -23,6 +24,10 @@ struct ToolRequest {
 
 // Every tool's description, in listing order.
 nlohmann::json tool_descriptions();
+
+// The description of the `number`th extra tool (from 1): a lookup named `extra_tool_<number>` that
+// takes one statement, described as fully as the engine's own tools; it cannot be called.
+nlohmann::json extra_tool_description(std::int64_t number);
 
 // The request of one tools/call. Throws RpcFailure (-32602) for an unknown tool or a missing or
 // mistyped argument.

@@ -29,7 +29,11 @@ McpTools::McpTools(const McpConfig& config, const McpScript& script, SqlRunner& 
       audit_(config.audit_dir) {}
 
 json McpTools::list() const {
-    return tool_descriptions();
+    json all = tool_descriptions();
+    for (std::int64_t number = 1; number <= script_.extra_tools; ++number) {
+        all.push_back(extra_tool_description(number));
+    }
+    return all;
 }
 
 void McpTools::set_client_can_elicit(bool can) {

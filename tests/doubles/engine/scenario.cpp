@@ -164,6 +164,7 @@ std::variant<Scenario, ScenarioError> parse_scenario(const std::string& text) {
                 script.protocol_version = (*mcp)["protocol_version"].get<std::string>();
             }
             read_if_present(*mcp, "page_size", script.page_size);
+            read_if_present(*mcp, "extra_tools", script.extra_tools);
             if (mcp->contains("list_error")) {
                 script.list_error = (*mcp)["list_error"].get<std::string>();
             }

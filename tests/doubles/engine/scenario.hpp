@@ -77,6 +77,7 @@ struct McpScript {
     bool instructions_given = true;               // false when the scenario sets null
     std::optional<std::string> protocol_version;  // answered instead of the client's
     std::int64_t page_size = 0;                   // tools per tools/list page; 0: all at once
+    std::int64_t extra_tools = 0;                 // listed after the engine's tools; not callable
     std::optional<std::string> list_error;        // tools/list answered with this error message
     std::string call_log;                         // file of one JSON line per call; empty: none
     bool approval_as_input_request = false;       // ask inside the tools/call answer instead
