@@ -2,9 +2,11 @@
 // window under Xvfb, its engine the engine double, its model the model API double, driven through
 // WebKitWebDriver as a person chats. For each flood, a workbench of its own: its resident size
 // (VmRSS) idle once the page has loaded, the engine runs and a model backend is saved; then, after
-// each of four rounds of (the flood → a turn → New Chat), its size against that baseline. Floods:
-// the engine listing 100,002 tools, and a model reply of 10,000 tool calls. Only the workbench
-// process is measured (followed by the PID its driver started). Targets are printed, not asserted.
+// each of four rounds of (the flood → a turn → New Chat), its size against that baseline (and, for
+// information, its size before New Chat, while the conversation and its tool session are held).
+// Floods: the engine listing 100,002 tools, and a model reply of 10,000 tool calls. Only the
+// workbench process is measured (followed by the PID its driver started). Targets are printed, not
+// asserted.
 // Run by scripts/bench:
 //   dbus-run-session -- xvfb-run -a node bench/assistant_memory_bench.mjs <build dir>
 // MEMORY_BENCH_FLOODS=tools or =calls runs one of them.
@@ -63,10 +65,9 @@ function mcpEngines(wb) {
   });
 }
 
-// Waits until the workbench has closed its tool session, then lets the allocator and the page
-// settle; the size is the median of five readings a quarter of a second apart.
-async function settledSize(wb) {
-  await waitFor("the engine's tool session to close", 30000, () => mcpEngines(wb).length === 0);
+// The median of five readings a quarter of a second apart, after two seconds for the allocator
+// and the page to settle.
+async function steadySize(wb) {
   await sleep(2000);
   const readings = [];
   for (let i = 0; i < 5; i++) {
@@ -75,6 +76,12 @@ async function settledSize(wb) {
   }
   readings.sort((a, b) => a.rss - b.rss);
   return readings[2];
+}
+
+// The steady size once the workbench has closed its tool session.
+async function settledSize(wb) {
+  await waitFor("the engine's tool session to close", 30000, () => mcpEngines(wb).length === 0);
+  return steadySize(wb);
 }
 
 // What each flood scripts: the engine double's scenario and the model's replies for all rounds.
@@ -140,11 +147,14 @@ async function floodRounds(name) {
       const answers = await c.answers();
       if (!answers.at(-1)?.startsWith(`Answer ${round},`)) throw new Error(`round ${round} ended with ${JSON.stringify(answers.slice(-1))}`);
       const seconds = (Date.now() - started) / 1000;
+      // The conversation and its tool session are still held here: for information only.
+      const held = await steadySize(wb);
       await c.newChat();
       const size = await settledSize(wb);
       sizes.push(size.rss);
       const over = size.rss - baseline.rss;
-      console.log(`  after round ${round}            ${mib(size.rss)} MiB = idle ${signed(over)} MiB (anonymous ${mib(size.anon)} MiB; turn ${seconds.toFixed(1)} s)` +
+      console.log(`  after round ${round}            ${mib(size.rss)} MiB = idle ${signed(over)} MiB (anonymous ${mib(size.anon)} MiB;` +
+        ` before New Chat ${mib(held.rss)} MiB; turn ${seconds.toFixed(1)} s)` +
         ` ${over <= TARGET_MIB * MiB ? "met" : "MISSED"}`);
     }
     const growth = sizes.at(-1) - sizes[0];

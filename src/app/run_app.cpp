@@ -116,6 +116,7 @@ int run_app(int argc, char** argv) {
     SetupInputs inputs;
     inputs.identifier = identifier;
     inputs.executor = runtime.executor();
+    inputs.blocking = runtime.blocking_executor();
     inputs.publish_status = [&window](const engine::EngineStatus& status) {
         window.emit(ipc::wire::kEngineStatusEvent,
                     core::to_compact_json(ipc::wire::engine_status_json(status)));

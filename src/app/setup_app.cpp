@@ -109,7 +109,8 @@ Result<std::shared_ptr<AppState>, std::string> setup_app(const SetupInputs& inpu
         {},
         {}};
     agent::delegate::plug_delegate(chat);
-    commands->agent = agent::service::runtime_agent_service(std::move(chat), keychain_available);
+    commands->agent =
+        agent::service::runtime_agent_service(std::move(chat), keychain_available, inputs.blocking);
     commands->activity = core::file_activity_service(engine->audit_dir(), history->path());
     commands->log = log;
     commands->keychain_available = keychain_available;

@@ -19,6 +19,8 @@ struct SetupInputs {
     // Where the task-running parts of the backend run (the shared runtime's task executor); it
     // also drives every network transfer.
     boost::asio::any_io_executor executor;
+    // The shared runtime's blocking pool, for work no task thread should wait for.
+    boost::asio::any_io_executor blocking;
     // Sends the engine-status event to the page.
     connection::StatusPublisher publish_status;
     // Folder resolvers; tests point them elsewhere.

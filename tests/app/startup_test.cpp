@@ -106,6 +106,7 @@ class StartUp : public ::testing::Test {
                  ("unix:path=" + (folder.path() / "no-bus").string()).c_str(), 1);
         inputs.identifier = "io.vorlane.workbench";
         inputs.executor = runtime.executor();
+        inputs.blocking = runtime.blocking_executor();
         inputs.publish_status = [this](const engine::EngineStatus& status) {
             std::lock_guard lock(mutex);
             published.push_back(status);

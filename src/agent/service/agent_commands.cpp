@@ -1,9 +1,12 @@
 #include "agent/service/agent_commands.hpp"
 
+#include <boost/asio/post.hpp>
+
 #include "agent/agent_texts.hpp"
 #include "agent/backends/backend_catalogue.hpp"
 #include "agent/backends/base_address.hpp"
 #include "core/white_space.hpp"
+#include "platform/free_memory.hpp"
 
 namespace vorlane::agent::service {
 
@@ -20,8 +23,11 @@ core::Settings without_inference(core::Settings settings) {
 
 class RuntimeAgent final : public AgentService {
   public:
-    RuntimeAgent(runtime::ChatServices services, bool keychain_available)
-        : services_(std::move(services)), keychain_available_(keychain_available) {}
+    RuntimeAgent(runtime::ChatServices services, bool keychain_available,
+                 boost::asio::any_io_executor blocking)
+        : services_(std::move(services)),
+          keychain_available_(keychain_available),
+          blocking_(std::move(blocking)) {}
 
     Task<Result<TurnSummary, IpcError>> send(std::string text,
                                              std::function<void(AgentEvent)> on_event) override {
@@ -29,6 +35,8 @@ class RuntimeAgent final : public AgentService {
             on_event(event);
         };
         auto summary = co_await runtime::agent_send(services_, std::move(text), std::move(channel));
+        // What the turn's requests and replies held is free now.
+        give_back_memory();
         if (!summary)
             co_return fail(std::move(summary.error()));
         co_return std::move(*summary);
@@ -36,7 +44,7 @@ class RuntimeAgent final : public AgentService {
 
     bool stop() override { return services_.runtime->stop_turn(); }
 
-    Task<void> reset() override { co_await runtime::reset_runtime(*services_.runtime); }
+    Task<void> reset() override { co_await forget_conversation(); }
 
     bool approve(const std::string& approval_id, ApprovalDecision decision) override {
         return services_.runtime->approval_state()->resolve_approval(approval_id, decision);
@@ -67,7 +75,7 @@ class RuntimeAgent final : public AgentService {
         });
         if (!saved)
             co_return fail(std::move(saved.error()));
-        co_await runtime::reset_runtime(*services_.runtime);
+        co_await forget_conversation();
         co_return config();
     }
 
@@ -83,7 +91,7 @@ class RuntimeAgent final : public AgentService {
         auto saved = core::update_settings(*services_.settings, without_inference);
         if (!saved)
             co_return fail(std::move(saved.error()));
-        co_await runtime::reset_runtime(*services_.runtime);
+        co_await forget_conversation();
         co_return config();
     }
 
@@ -108,15 +116,28 @@ class RuntimeAgent final : public AgentService {
     }
 
   private:
+    // Forgets the conversation and its sessions, then gives the memory they held back.
+    Task<void> forget_conversation() {
+        co_await runtime::reset_runtime(*services_.runtime);
+        give_back_memory();
+    }
+
+    // Gives freed memory back to the system, on the blocking pool: after a flood of tools or calls
+    // that takes a few hundred milliseconds, which no task thread should wait for.
+    void give_back_memory() { boost::asio::post(blocking_, &platform::give_back_free_memory); }
+
     runtime::ChatServices services_;
     bool keychain_available_;
+    boost::asio::any_io_executor blocking_;
 };
 
 }  // namespace
 
 std::shared_ptr<AgentService> runtime_agent_service(runtime::ChatServices services,
-                                                    bool keychain_available) {
-    return std::make_shared<RuntimeAgent>(std::move(services), keychain_available);
+                                                    bool keychain_available,
+                                                    boost::asio::any_io_executor blocking) {
+    return std::make_shared<RuntimeAgent>(std::move(services), keychain_available,
+                                          std::move(blocking));
 }
 
 }  // namespace vorlane::agent::service

@@ -38,25 +38,32 @@ void wake(WakeHandler handler, error_code ec, WakeTag tag) {
 
 }  // namespace
 
-// Parked waiters in arrival order. An id lets a cancelled waiter find itself again.
+// Parked waiters in arrival order. An id lets a cancelled waiter find itself again. Every waiter
+// leaving the list, however it leaves, is noted in the registry of the context it runs in.
 class WaitList {
   public:
     using Id = std::uint64_t;
 
+    explicit WaitList(const ParkState& owner) : owner_(owner) {}
+    WaitList(const WaitList&) = delete;
+    WaitList& operator=(const WaitList&) = delete;
+    // The state is going: its waiters are destroyed with it, never resumed.
+    ~WaitList() {
+        for (auto& entry : entries_)
+            note_unparked(*entry.registry, owner_);
+    }
+
     Id reserve_id() { return next_id_++; }
-    void push(Id id, WakeHandler handler, const asio::execution_context* context) {
-        entries_.push_back({id, std::move(handler), context});
+    void push(Id id, WakeHandler handler, ParkRegistry& registry) {
+        entries_.push_back({id, std::move(handler), &registry});
     }
     bool empty() const { return entries_.empty(); }
     std::size_t size() const { return entries_.size(); }
 
     std::optional<WakeHandler> take(Id id) {
         for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-            if (it->id == id) {
-                auto handler = std::move(it->handler);
-                entries_.erase(it);
-                return handler;
-            }
+            if (it->id == id)
+                return leave(it);
         }
         return std::nullopt;
     }
@@ -64,16 +71,16 @@ class WaitList {
     void move_oldest_to(Wakeups& out, WakeTag tag);
     void move_all_to(Wakeups& out, WakeTag tag);
 
-    // The handlers of the waiters that run in `context`, taken out of the list.
-    std::vector<WakeHandler> take_all_in(const asio::execution_context& context) {
+    // The handlers of the waiters that run in the context of `registry`, taken out of the list.
+    std::vector<WakeHandler> take_all_in(const ParkRegistry& registry) {
         std::vector<WakeHandler> taken;
         for (auto it = entries_.begin(); it != entries_.end();) {
-            if (it->context != &context) {
+            if (it->registry != &registry) {
                 ++it;
                 continue;
             }
-            taken.push_back(std::move(it->handler));
-            it = entries_.erase(it);
+            auto leaving = it++;
+            taken.push_back(leave(leaving));
         }
         return taken;
     }
@@ -82,8 +89,17 @@ class WaitList {
     struct Entry {
         Id id;
         WakeHandler handler;
-        const asio::execution_context* context;  // where the waiter runs
+        ParkRegistry* registry;  // of the context the waiter runs in
     };
+
+    WakeHandler leave(std::list<Entry>::iterator entry) {
+        auto handler = std::move(entry->handler);
+        note_unparked(*entry->registry, owner_);
+        entries_.erase(entry);
+        return handler;
+    }
+
+    const ParkState& owner_;
     std::list<Entry> entries_;
     Id next_id_ = 0;  // ids are never reused, so a late cancellation cannot hit a newer waiter
 };
@@ -97,19 +113,17 @@ void WaitList::move_oldest_to(Wakeups& out, WakeTag tag) {
     if (entries_.empty()) {
         return;
     }
-    out.entries_->handlers.push_back(std::move(entries_.front().handler));
-    entries_.pop_front();
+    out.entries_->handlers.push_back(leave(entries_.begin()));
 }
 
 void WaitList::move_all_to(Wakeups& out, WakeTag tag) {
     out.tag_ = tag;
-    for (auto& entry : entries_) {
-        out.entries_->handlers.push_back(std::move(entry.handler));
+    while (!entries_.empty()) {
+        out.entries_->handlers.push_back(leave(entries_.begin()));
     }
-    entries_.clear();
 }
 
-ParkState::ParkState() : waiters(std::make_unique<WaitList>()) {}
+ParkState::ParkState() : waiters(std::make_unique<WaitList>(*this)) {}
 ParkState::~ParkState() = default;
 
 Wakeups::Wakeups() : entries_(std::make_unique<Entries>()) {}
@@ -186,9 +200,8 @@ struct ParkInitiation {
                     TryFinish try_finish) const {
         // The type-erased handler puts its own cancellation state into the caller's slot and
         // offers a slot of its own, which is where the canceller belongs.
-        auto& context =
-            asio::query(asio::get_associated_executor(handler), asio::execution::context);
-        remember_parking(context, state);
+        auto& registry = park_registry(
+            asio::query(asio::get_associated_executor(handler), asio::execution::context));
         WakeHandler waiter(std::forward<Handler>(handler));
         auto slot = asio::get_associated_cancellation_slot(waiter);
         std::unique_lock lock(state->mutex);
@@ -203,7 +216,8 @@ struct ParkInitiation {
         if (slot.is_connected()) {
             slot.template emplace<Canceller>(std::weak_ptr<ParkState>(state), id);
         }
-        state->waiters->push(id, std::move(waiter), &context);
+        state->waiters->push(id, std::move(waiter), registry);
+        note_parked(registry, state);
     }
 };
 
@@ -217,9 +231,9 @@ asio::awaitable<ParkOutcome> park_unless(std::shared_ptr<ParkState> state, TryFi
     co_return ParkOutcome{ec, tag};
 }
 
-void drop_parked_in(ParkState& state, const asio::execution_context& context) {
+void drop_parked_in(ParkState& state, const ParkRegistry& registry) {
     std::unique_lock lock(state.mutex);
-    auto dropped = state.waiters->take_all_in(context);
+    auto dropped = state.waiters->take_all_in(registry);
     lock.unlock();
     // Destroyed here, out of the lock: a frame's destructors may use this very primitive.
     dropped.clear();

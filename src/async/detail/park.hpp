@@ -22,6 +22,7 @@ using WakeTag = std::uint8_t;
 inline constexpr WakeTag ready = 0;
 
 class WaitList;
+class ParkRegistry;
 
 // The part of every primitive's state that parked coroutines need: the lock that guards the
 // primitive and the queue of parked waiters, oldest first. Primitives derive from it and keep
@@ -52,6 +53,7 @@ class Wakeups {
 
   private:
     friend class WaitList;
+    class ParkRegistry;
     struct Entries;
     std::unique_ptr<Entries> entries_;
     WakeTag tag_ = ready;
@@ -82,9 +84,9 @@ struct ParkOutcome {
 boost::asio::awaitable<ParkOutcome> park_unless(std::shared_ptr<ParkState> state,
                                                 TryFinish try_finish);
 
-// Destroys, without resuming them, the coroutines parked on `state` that run in `context`: what
-// shutting `context` down does to them (see park_service.hpp).
-void drop_parked_in(ParkState& state, const boost::asio::execution_context& context);
+// Destroys, without resuming them, the coroutines parked on `state` that run in the context of
+// `registry`: what shutting that context down does to them (see park_service.hpp).
+void drop_parked_in(ParkState& state, const ParkRegistry& registry);
 
 // Throws boost::system::system_error(operation_aborted): how a cancelled wait ends the waiting
 // coroutine, in the manner of every Asio operation awaited with use_awaitable.

@@ -30,7 +30,8 @@ class AgentSendTest : public RuntimeTest {
                 return std::shared_ptr<backends::ModelBackend>(backend);
             };
         rt::ChatServices chat{settings, secrets, log, assistant, std::move(builder), {}, {}};
-        shell.state->agent = service::runtime_agent_service(std::move(chat), false);
+        shell.state->agent =
+            service::runtime_agent_service(std::move(chat), false, runtime.blocking_executor());
         shell.state->activity =
             core::file_activity_service(engine->audit_dir(), dir / "history.jsonl");
     }

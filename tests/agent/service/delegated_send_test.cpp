@@ -41,7 +41,8 @@ class DelegatedSendTest : public RuntimeTest {
         assistant->agent_sessions_dir = sessions;
         rt::ChatServices chat{settings, secrets, log, assistant, {}, {}, {}};
         delegate::plug_delegate(chat);
-        shell.state->agent = service::runtime_agent_service(std::move(chat), false);
+        shell.state->agent =
+            service::runtime_agent_service(std::move(chat), false, runtime.blocking_executor());
     }
 
     static core::InferenceSettings copilot(std::optional<std::string> program) {
