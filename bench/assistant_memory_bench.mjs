@@ -10,14 +10,13 @@
 // Run by scripts/bench:
 //   dbus-run-session -- xvfb-run -a node bench/assistant_memory_bench.mjs <build dir>
 // MEMORY_BENCH_FLOODS=tools or =calls runs one of them.
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { readFileSync, rmSync, writeFileSync } from "node:fs";
 import { join, resolve } from "node:path";
 
 import { chat } from "../tests/e2e/chat_window.mjs";
-import { startDriver, waitFor } from "../tests/e2e/harness.mjs";
+import { openWindow, runEnvironment, startDriver, waitFor } from "../tests/e2e/harness.mjs";
 import { startModelApi } from "../tests/e2e/model_api_process.mjs";
-import { invoke, installRecorder } from "../tests/e2e/page_probe.mjs";
+import { invoke } from "../tests/e2e/page_probe.mjs";
 import { childPids } from "../tests/e2e/process_tree.mjs";
 
 const build = resolve(process.argv[2] ?? "build");
@@ -30,18 +29,8 @@ const CALLS = 10_000;
 const TARGET_MIB = 20;
 const MiB = 1024 * 1024;
 
-const root = mkdtempSync(join(tmpdir(), "vorlane-memory-bench-"));
-const env = {
-  ...process.env,
-  HOME: join(root, "home"),
-  XDG_CONFIG_HOME: join(root, "config"),
-  XDG_DATA_HOME: join(root, "data"),
-  XDG_CACHE_HOME: join(root, "cache"),
-  VORLANE_BIN: join(build, "bin", "vorlane-engine-double"),
-  NO_AT_BRIDGE: "1",
-  VORLANE_DOUBLE_SCENARIO: join(root, "scenario.json"),
-};
-mkdirSync(env.HOME);
+const { root, env } = runEnvironment(build, "vorlane-memory-bench-");
+env.VORLANE_DOUBLE_SCENARIO = join(root, "scenario.json");
 
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 const mib = (bytes) => (bytes / MiB).toFixed(1);
@@ -109,10 +98,7 @@ async function startWorkbench() {
     driverProcess.kill();
   };
   try {
-    await driver.waitUntilReady(10000);
-    await driver.newSession({ alwaysMatch: { "webkitgtk:browserOptions": { binary: workbench, args: ["--automation"] } } });
-    await driver.setScriptTimeout(120000);
-    await waitFor("the page's transport", 20000, () => driver.execute(installRecorder));
+    await openWindow(driver, workbench);
     await waitFor("the engine", 30000, async () => {
       const { reply } = await driver.executeAsync(invoke, ["engine_status", {}]);
       return reply.ok && reply.value.state === "running";
