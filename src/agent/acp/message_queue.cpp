@@ -1,7 +1,5 @@
 #include "agent/acp/message_queue.hpp"
 
-#include "async/notify.hpp"
-
 #include <deque>
 #include <mutex>
 
@@ -13,7 +11,8 @@ struct QueueState {
     std::deque<AgentMessage> messages;
     bool sender_gone = false;
     bool receiver_gone = false;
-    async::Notify wake;  // one stored wake-up covers a push between the check and the wait
+    // Rung after every push and at the end, outside the mutex.
+    std::shared_ptr<async::Event> doorbell = std::make_shared<async::Event>();
 };
 }  // namespace detail
 
@@ -27,7 +26,7 @@ MessageSender::~MessageSender() {
         std::lock_guard lock(state_->mutex);
         state_->sender_gone = true;
     }
-    state_->wake.notify_one();
+    state_->doorbell->set();
 }
 
 bool MessageSender::push(AgentMessage message) {
@@ -37,7 +36,7 @@ bool MessageSender::push(AgentMessage message) {
             return false;
         state_->messages.push_back(std::move(message));
     }
-    state_->wake.notify_one();
+    state_->doorbell->set();
     return true;
 }
 
@@ -66,16 +65,8 @@ void MessageReceiver::release() {
     unread.swap(state->messages);
 }
 
-boost::asio::awaitable<void> MessageReceiver::ready() {
-    auto state = state_;
-    for (;;) {
-        {
-            std::lock_guard lock(state->mutex);
-            if (!state->messages.empty() || state->sender_gone)
-                co_return;
-        }
-        co_await state->wake.notified();
-    }
+const std::shared_ptr<async::Event>& MessageReceiver::doorbell() const {
+    return state_->doorbell;
 }
 
 std::optional<AgentMessage> MessageReceiver::try_pop() {
@@ -88,11 +79,13 @@ std::optional<AgentMessage> MessageReceiver::try_pop() {
 }
 
 boost::asio::awaitable<std::optional<AgentMessage>> MessageReceiver::next() {
+    const auto bell = state_->doorbell;
     for (;;) {
-        co_await ready();
+        bell->reset();
         auto message = try_pop();
         if (message || ended())
             co_return message;
+        co_await bell->wait();
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "agent/acp/acp_types.hpp"
+#include "async/event.hpp"
 
 #include <boost/asio/awaitable.hpp>
 
@@ -41,14 +42,16 @@ class MessageReceiver {
     MessageReceiver(const MessageReceiver&) = delete;
     MessageReceiver& operator=(const MessageReceiver&) = delete;
 
-    // Completes once a message waits or the queue has ended; takes nothing, so it can lose a race
-    // without losing a message. Throws operation_aborted only when the waiter is cancelled.
-    boost::asio::awaitable<void> ready();
+    // Set at every push and when the queue ends; the consumer resets it before it looks at the
+    // queue, so that a wait on it after finding nothing ends with the next push. A consumer that
+    // waits for other things too may hand it to their producers, so that one wait serves all.
+    const std::shared_ptr<async::Event>& doorbell() const;
 
     // The oldest message, or nothing when none waits. Never waits.
     std::optional<AgentMessage> try_pop();
 
-    // The next message, or nothing once the queue has ended and is empty.
+    // The next message, or nothing once the queue has ended and is empty. Throws
+    // operation_aborted only when the waiter is cancelled; no message is lost to it.
     boost::asio::awaitable<std::optional<AgentMessage>> next();
 
     // True once the sender is gone and every message has been taken.

@@ -2,7 +2,6 @@
 
 #include "agent/acp/acp_connection.hpp"
 #include "agent/acp/delegate_texts.hpp"
-#include "agent/delegate/stop_watch.hpp"
 #include "async/race.hpp"
 
 #include <fmt/format.h>
@@ -41,11 +40,12 @@ DelegateStarted started_event(const DelegateSession& session, core::SafetyMode m
 // Opens a session, giving way to a stop: nothing when the stop came first.
 asio::awaitable<std::optional<Result<DelegateSession, core::IpcError>>> open_unless_stopped(
     const DelegateEnvironment& environment, DelegateOptions options, core::SafetyMode mode,
-    StopWatch& stop) {
-    if (stop.stopped())
+    async::StopToken stop) {
+    if (stop.stop_requested())
         co_return std::nullopt;
     auto opening = open_delegate_session(environment, std::move(options), mode);
-    auto won = co_await async::first_of(std::move(opening), stop.next_stop());
+    auto stopping = stop.stopped();
+    auto won = co_await async::first_of(std::move(opening), std::move(stopping));
     if (won.index() == 1)
         co_return std::nullopt;
     co_return std::move(std::get<0>(won));
@@ -64,7 +64,7 @@ bool can_reuse(const DelegateSlot& slot, const DelegateOptions& options, core::S
 
 asio::awaitable<Result<TurnSummary, core::IpcError>> delegated_chat_turn(
     DelegateSlot& slot, const DelegateEnvironment& environment, DelegateOptions options,
-    core::SafetyMode mode, std::string text, StopWatch& stop, turnlog::TurnLog& sink) {
+    core::SafetyMode mode, std::string text, async::StopToken stop, turnlog::TurnLog& sink) {
     if (!can_reuse(slot, options, mode)) {
         const bool held = slot.session.has_value();
         const auto held_mode = slot.mode;

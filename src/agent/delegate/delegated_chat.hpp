@@ -13,8 +13,6 @@
 
 namespace vorlane::agent::delegate {
 
-class StopWatch;
-
 // The conversation's delegated session, kept from turn to turn with what it was opened under.
 // Read and written only while the runtime's turn lock is held; releasing it ends the agent.
 struct DelegateSlot final : runtime::DelegateSlot {
@@ -29,11 +27,12 @@ bool can_reuse(const DelegateSlot& slot, const DelegateOptions& options, core::S
 
 // One chat turn on the delegated path, run while the caller holds the turn lock: reuses the held
 // session or opens a new one (sending the replacement notice and delegateStarted), runs the turn,
-// and empties the slot when the session ended or its connection closed. A stop before the session
-// is open ends the turn as stopped without opening one. Fails with the opening's or the turn's
+// and empties the slot when the session ended or its connection closed. `stop` is the turn's one
+// registered wait on its stop signal; a stop before the session is open ends the turn as stopped
+// without opening one. Fails with the opening's or the turn's
 // error.
 boost::asio::awaitable<Result<TurnSummary, core::IpcError>> delegated_chat_turn(
     DelegateSlot& slot, const DelegateEnvironment& environment, DelegateOptions options,
-    core::SafetyMode mode, std::string text, StopWatch& stop, turnlog::TurnLog& sink);
+    core::SafetyMode mode, std::string text, async::StopToken stop, turnlog::TurnLog& sink);
 
 }  // namespace vorlane::agent::delegate

@@ -4,9 +4,7 @@
 #include "agent/acp/delegate_texts.hpp"
 #include "agent/acp/start_failures.hpp"
 #include "agent/delegate/agent_messages.hpp"
-#include "agent/delegate/stop_watch.hpp"
-#include "async/notify.hpp"
-#include "async/race.hpp"
+#include "async/event.hpp"
 #include "async/runtime.hpp"
 
 #include <fmt/format.h>
@@ -25,27 +23,29 @@ using PromptReply = Result<json, acp::AcpError>;
 
 namespace {
 
-// The prompt's progress, reported by the task that writes it and waits for its reply, so that
-// the turn's own waits can be raced and cancelled without ever losing either step.
+// The prompt's progress, reported by the task that writes it and waits for its reply. Each
+// change rings the turn's doorbell after the mutex is released.
 struct PromptExchange {
+    explicit PromptExchange(std::shared_ptr<async::Event> bell) : doorbell(std::move(bell)) {}
+
     std::mutex mutex;
     bool written = false;  // the whole request is on the agent's input
     std::optional<PromptReply> reply;
-    async::Notify changed;  // after every change
+    std::shared_ptr<async::Event> doorbell;
 
     void mark_written() {
         {
             std::lock_guard lock(mutex);
             written = true;
         }
-        changed.notify_all_and_store();
+        doorbell->set();
     }
     void fill(PromptReply outcome) {
         {
             std::lock_guard lock(mutex);
             reply.emplace(std::move(outcome));
         }
-        changed.notify_all_and_store();
+        doorbell->set();
     }
     bool is_written() {
         std::lock_guard lock(mutex);
@@ -73,17 +73,11 @@ asio::awaitable<void> exchange_prompt(std::shared_ptr<acp::AcpConnection> connec
     exchange->fill(std::move(outcome));
 }
 
-// Which of the turn's sources woke it.
-enum class Source { Prompt, Incoming, Stop, GraceOver };
-
-asio::awaitable<Source> tagged(asio::awaitable<void> wait, Source source) {
+// Rings `doorbell` once `wait` has ended.
+asio::awaitable<void> ring_after(asio::awaitable<void> wait,
+                                 std::shared_ptr<async::Event> doorbell) {
     co_await std::move(wait);
-    co_return source;
-}
-
-asio::awaitable<Source> either(asio::awaitable<Source> a, asio::awaitable<Source> b) {
-    auto won = co_await async::first_of(std::move(a), std::move(b));
-    co_return won.index() == 0 ? std::get<0>(won) : std::get<1>(won);
+    doorbell->set();
 }
 
 asio::awaitable<void> until(Clock::time_point deadline) {
@@ -92,11 +86,32 @@ asio::awaitable<void> until(Clock::time_point deadline) {
     co_await timer.async_wait(asio::use_awaitable);
 }
 
+// Aborts the tasks a turn started, however the turn ends: nobody writes or waits for its prompt,
+// or rings its doorbell, after it.
+class TurnTasks {
+  public:
+    explicit TurnTasks(asio::any_io_executor executor) : executor_(std::move(executor)) {}
+    ~TurnTasks() {
+        for (const auto& task : tasks_)
+            task.abort();
+    }
+    TurnTasks(const TurnTasks&) = delete;
+    TurnTasks& operator=(const TurnTasks&) = delete;
+
+    void start(asio::awaitable<void> task) {
+        tasks_.push_back(async::spawn_abortable(executor_, std::move(task)));
+    }
+
+  private:
+    asio::any_io_executor executor_;
+    std::vector<async::TaskHandle> tasks_;
+};
+
 class DelegatedTurn {
   public:
-    DelegatedTurn(DelegateSession& session, StopWatch& stop, turnlog::TurnLog& sink,
+    DelegatedTurn(DelegateSession& session, async::StopToken stop, turnlog::TurnLog& sink,
                   DelegateLimits limits)
-        : session_(session), stop_(stop), sink_(sink), limits_(limits) {
+        : session_(session), stop_(std::move(stop)), sink_(sink), limits_(limits) {
         state_.session_id = session.session_id;
         state_.agent = session.agent;
     }
@@ -104,9 +119,9 @@ class DelegatedTurn {
     asio::awaitable<Result<TurnSummary, core::IpcError>> run(json blocks);
 
   private:
-    asio::awaitable<Source> next_source(PromptExchange& exchange);
     asio::awaitable<void> serve(acp::AgentMessage message, bool heed_stop_notice);
-    // Sets `stopped_` and the grace deadline; the cancel follows at the top of the wait loop.
+    // Sets `stopped_` and the grace deadline, and has the deadline ring the doorbell; the cancel
+    // follows at the top of the wait loop.
     void begin_stopping();
     asio::awaitable<void> cancel_once_written(PromptExchange& exchange);
     void close_open_calls();
@@ -117,29 +132,15 @@ class DelegatedTurn {
     }
 
     DelegateSession& session_;
-    StopWatch& stop_;
+    async::StopToken stop_;
     turnlog::TurnLog& sink_;
     DelegateLimits limits_;
     DelegatedTurnState state_;
     bool stopped_ = false;                         // the turn began stopping
     std::optional<Clock::time_point> grace_ends_;  // set once, with stopped_
     bool cancel_sent_ = false;                     // session/cancel follows the written prompt
-    bool watching_incoming_ = true;                // the queue has not ended
+    std::optional<TurnTasks> tasks_;               // while the turn waits
 };
-
-asio::awaitable<Source> DelegatedTurn::next_source(PromptExchange& exchange) {
-    auto reply = tagged(exchange.changed.notified(), Source::Prompt);
-    auto control = grace_ends_ ? tagged(until(*grace_ends_), Source::GraceOver)
-                               : tagged(stop_.next_stop(), Source::Stop);
-    if (!watching_incoming_) {
-        auto woken = co_await either(std::move(reply), std::move(control));
-        co_return woken;
-    }
-    auto incoming = tagged(session_.incoming.ready(), Source::Incoming);
-    auto first = either(std::move(reply), std::move(incoming));
-    auto woken = co_await either(std::move(first), std::move(control));
-    co_return woken;
-}
 
 asio::awaitable<void> DelegatedTurn::serve(acp::AgentMessage message, bool heed_stop_notice) {
     auto reply = handle_agent_message(state_, std::move(message), sink_);
@@ -156,6 +157,7 @@ asio::awaitable<void> DelegatedTurn::serve(acp::AgentMessage message, bool heed_
 void DelegatedTurn::begin_stopping() {
     stopped_ = true;
     grace_ends_ = Clock::now() + limits_.grace;
+    tasks_->start(ring_after(until(*grace_ends_), session_.incoming.doorbell()));
 }
 
 asio::awaitable<void> DelegatedTurn::cancel_once_written(PromptExchange& exchange) {
@@ -207,39 +209,39 @@ Result<TurnSummary, core::IpcError> DelegatedTurn::result_of(PromptReply reply) 
 }
 
 asio::awaitable<Result<TurnSummary, core::IpcError>> DelegatedTurn::run(json blocks) {
-    auto exchange = std::make_shared<PromptExchange>();
+    // One wait serves every source: the prompt's progress, the agent's messages, the stop and
+    // the grace deadline all ring the session's doorbell.
+    const auto doorbell = session_.incoming.doorbell();
+    auto exchange = std::make_shared<PromptExchange>(doorbell);
     json params = {{"prompt", std::move(blocks)}, {"sessionId", state_.session_id}};
-    auto executor = co_await asio::this_coro::executor;
-    auto prompt = async::spawn_abortable(
-        executor, exchange_prompt(session_.connection, std::move(params), exchange));
-    // However the turn ends, nobody writes or waits for the prompt after it.
-    struct AbortOnExit {
-        async::TaskHandle& task;
-        ~AbortOnExit() { task.abort(); }
-    } abort_on_exit{prompt};
+    const auto executor = co_await asio::this_coro::executor;
+    tasks_.emplace(executor);
+    tasks_->start(exchange_prompt(session_.connection, std::move(params), exchange));
+    tasks_->start(ring_after(stop_.stopped(), doorbell));
 
     // A stop before the prompt is written starts the grace at once, which then bounds the write
     // too (an agent that does not read its input); the cancel goes out once the prompt is whole.
+    // The doorbell is reset before the sources are looked at, so a ring after the look ends the
+    // wait.
     std::optional<PromptReply> reply;
     for (;;) {
+        doorbell->reset();
         reply = exchange->take();
         if (reply)
             break;
-        if (!stopped_ && stop_.stopped())
+        if (!stopped_ && stop_.stop_requested())
             begin_stopping();
         co_await cancel_once_written(*exchange);
         if (grace_ends_ && Clock::now() >= *grace_ends_)
             break;
-        const auto source = co_await next_source(*exchange);
-        if (source == Source::Incoming) {
-            auto message = session_.incoming.try_pop();
-            if (message)
-                co_await serve(std::move(*message), true);
-            else if (session_.incoming.ended())
-                watching_incoming_ = false;
+        auto message = session_.incoming.try_pop();
+        if (message) {
+            co_await serve(std::move(*message), true);
+            continue;
         }
+        co_await doorbell->wait();
     }
-    prompt.abort();
+    tasks_.reset();
     while (auto message = session_.incoming.try_pop())
         co_await serve(std::move(*message), false);
     close_open_calls();
@@ -258,12 +260,12 @@ asio::awaitable<Result<TurnSummary, core::IpcError>> DelegatedTurn::run(json blo
 
 asio::awaitable<Result<TurnSummary, core::IpcError>> run_delegated_turn(DelegateSession& session,
                                                                         std::string text,
-                                                                        StopWatch& stop,
+                                                                        async::StopToken stop,
                                                                         turnlog::TurnLog& sink,
                                                                         DelegateLimits limits) {
     auto blocks = prompt_blocks(session, text);
     session.prompted = true;
-    DelegatedTurn turn(session, stop, sink, limits);
+    DelegatedTurn turn(session, std::move(stop), sink, limits);
     auto outcome = co_await turn.run(std::move(blocks));
     co_return outcome;
 }

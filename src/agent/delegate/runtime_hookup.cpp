@@ -3,7 +3,6 @@
 #include "agent/agent_texts.hpp"
 #include "agent/delegate/delegate_info.hpp"
 #include "agent/delegate/delegated_chat.hpp"
-#include "agent/delegate/stop_watch.hpp"
 #include "agent/runtime/engine_session.hpp"
 #include "connection/engine_handle.hpp"
 
@@ -62,10 +61,11 @@ asio::awaitable<Result<TurnSummary, core::IpcError>> delegated_turn(
         co_return fail(core::IpcError::agent(texts::kBusy));
     const auto environment = delegate_environment(runtime);
     auto& slot = held_slot(scope->conversation());
-    // Declared after the scope: the watch ends before the handle is released.
-    StopWatch stop(runtime.executor(), scope->stop_signal());
+    // The turn's one wait on its stop signal, for its whole length: a stop given while the session
+    // opens is seen by the opening or, as the token stays stopped, by the turn after it.
+    auto stop = scope->stop_signal().register_wait();
     auto turn = delegated_chat_turn(slot, environment, std::move(options), mode, std::move(text),
-                                    stop, *sink);
+                                    std::move(stop), *sink);
     auto result = co_await std::move(turn);
     co_return result;
 }

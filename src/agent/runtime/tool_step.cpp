@@ -35,8 +35,9 @@ boost::asio::awaitable<ToolOutcome> run_tool_call(std::uint64_t step, EngineTool
     sink.emit(ToolCallStarted{call.id, call.name, call.arguments, sql, std::nullopt, step});
 
     const auto start = std::chrono::steady_clock::now();
-    auto outcome = co_await async::first_of(call_engine_tool(session, call.name, call.arguments),
-                                            stop.stopped());
+    auto calling = call_engine_tool(session, call.name, call.arguments);
+    auto stopping = stop.register_wait().stopped();
+    auto outcome = co_await async::first_of(std::move(calling), std::move(stopping));
     const auto elapsed = elapsed_ms(start);
     if (outcome.index() == 1) {
         sink.emit(

@@ -1,24 +1,30 @@
 #pragma once
 
-#include <boost/asio/awaitable.hpp>
+#include <mutex>
 
-#include "async/notify.hpp"
+#include "async/stop.hpp"
 
 namespace vorlane::agent::runtime {
 
-// The running turn's stop signal: a notification with one stored permit and no stop flag. A stop
-// ends every wait registered at that moment and leaves one permit, which the next wait to start
-// takes at once. A turn that has seen the stop keeps that fact itself.
+// The running turn's stop signal, made of stop requests and one stored permit, with no stop flag
+// of its own. Each wait registers for a StopToken: a stop requests stop on the tokens of every
+// wait registered before it, then leaves one permit, which the next wait to register takes, its
+// token stopped at once. A second stop adds no permit. A turn that has seen the stop keeps that
+// fact itself: its token stays stopped.
 class TurnHandle {
   public:
-    // Ends the waits registered now, then stores the permit (at most one).
-    void signal() { notify_.notify_all_and_store(); }
+    // Stops the tokens of the waits registered now, then stores the permit (at most one). Any
+    // thread; never waits.
+    void signal();
 
-    // One wait: ends at the next stop, or at once when a permit is stored (taking it).
-    boost::asio::awaitable<void> stopped() { return notify_.notified(); }
+    // Registers one wait: the token is stopped by the next signal, or already, when it takes the
+    // stored permit.
+    async::StopToken register_wait();
 
   private:
-    async::Notify notify_;
+    std::mutex mutex_;         // held to swap the source and store or take the permit
+    async::StopSource waits_;  // the waits registered since the last signal
+    bool permit_ = false;      // a signal that no wait registered after it has taken yet
 };
 
 }  // namespace vorlane::agent::runtime

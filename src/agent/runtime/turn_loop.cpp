@@ -69,8 +69,9 @@ boost::asio::awaitable<Result<bool, IpcError>> Turn::choose_session() {
     auto held = std::exchange(slot, std::nullopt);
     if (held)
         co_await close_engine_session(std::move(held->session));
-    auto race = co_await async::first_of(open_session(scope_.runtime(), mode_),
-                                         scope_.stop_signal().stopped());
+    auto opening = open_session(scope_.runtime(), mode_);
+    auto stopping = scope_.stop_signal().register_wait().stopped();
+    auto race = co_await async::first_of(std::move(opening), std::move(stopping));
     if (race.index() == 1)
         co_return false;
     auto& opened = std::get<0>(race);
@@ -157,8 +158,9 @@ boost::asio::awaitable<Result<TurnSummary, IpcError>> Turn::run(std::string text
             break;
         }
         backends::BackendRequest request{system, history, tools};
-        auto race =
-            co_await async::first_of(backend_.send(request), scope_.stop_signal().stopped());
+        auto sending = backend_.send(request);
+        auto stopping = scope_.stop_signal().register_wait().stopped();
+        auto race = co_await async::first_of(std::move(sending), std::move(stopping));
         if (race.index() == 1) {
             history.push_back(stopped_message());
             summary_.stopped = true;

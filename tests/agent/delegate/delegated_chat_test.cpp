@@ -1,9 +1,6 @@
 #include "agent/delegate/delegated_chat.hpp"
-#include "agent/delegate/stop_watch.hpp"
 #include "../support/delegate_fixture.hpp"
 #include "../support/recorded_sink.hpp"
-
-#include <boost/asio/this_coro.hpp>
 
 namespace vorlane::agent::delegate {
 namespace {
@@ -20,9 +17,8 @@ class DelegatedChatTest : public agent::testing::DelegateTest {
             [](DelegatedChatTest* self, DelegateOptions with,
                core::SafetyMode mode) -> asio::awaitable<Result<TurnSummary, core::IpcError>> {
             const auto env = self->environment();
-            StopWatch watch(co_await asio::this_coro::executor, self->handle);
-            auto turn = delegated_chat_turn(self->slot, env, std::move(with), mode, "Hi", watch,
-                                            self->recorded.sink());
+            auto turn = delegated_chat_turn(self->slot, env, std::move(with), mode, "Hi",
+                                            self->handle.register_wait(), self->recorded.sink());
             auto result = co_await std::move(turn);
             co_return result;
         };

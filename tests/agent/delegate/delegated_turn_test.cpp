@@ -2,8 +2,8 @@
 #include "../support/delegate_fixture.hpp"
 #include "../support/recorded_sink.hpp"
 #include "agent/delegate/prompt_texts.hpp"
-#include "agent/delegate/stop_watch.hpp"
 #include "agent/runtime/system_prompt.hpp"
+#include "agent/runtime/turn_handle.hpp"
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/strand.hpp>
@@ -56,9 +56,9 @@ class DelegatedTurnTest : public agent::testing::DelegateTest {
     std::future<std::optional<TurnResult>> start_turn(std::string text) {
         auto body = [](DelegatedTurnTest* self,
                        std::string text) -> asio::awaitable<std::optional<TurnResult>> {
-            StopWatch watch(co_await asio::this_coro::executor, self->handle);
-            auto turn = run_delegated_turn(*self->session, std::move(text), watch,
-                                           self->recorded.sink(), self->limits);
+            auto turn =
+                run_delegated_turn(*self->session, std::move(text), self->handle.register_wait(),
+                                   self->recorded.sink(), self->limits);
             auto result = co_await std::move(turn);
             co_return result;
         };
