@@ -180,6 +180,10 @@ TEST_F(AcpConnectionTest, HostileLinesNeitherCrashTheConnectionNorLeaveARequestW
         EXPECT_EQ(peer.write_hostile(c.line, asked["id"], c.agent_gets.has_value()), c.agent_gets);
         if (!c.failure && !c.replied_with)
             peer.answer(asked, json{{"stopReason", "end_turn"}});
+        if (reply.wait_for(vorlane::testing::hang_limit) != std::future_status::ready) {
+            ADD_FAILURE() << "the request did not end by itself";
+            continue;  // closing the peer's pipes ends it
+        }
         auto outcome = reply.get();
         ASSERT_TRUE(outcome);
         if (c.failure) {

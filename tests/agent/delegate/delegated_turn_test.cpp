@@ -65,7 +65,16 @@ class DelegatedTurnTest : public agent::testing::DelegateTest {
         return asio::co_spawn(asio::make_strand(host.runtime.executor()),
                               body(this, std::move(text)), asio::use_future);
     }
-    TurnResult turn(std::string text) { return *start_turn(std::move(text)).get(); }
+    // A turn; one that has not ended by itself within the hang limit fails the test, and the
+    // operator's stop ends it.
+    TurnResult turn(std::string text) {
+        auto running = start_turn(std::move(text));
+        if (running.wait_for(vorlane::testing::hang_limit) == std::future_status::ready)
+            return *running.get();
+        ADD_FAILURE() << "the turn did not end by itself";
+        stop();
+        return *running.get();
+    }
 
     // The operator's stop, as agent_stop gives it.
     void stop() { handle.signal(); }

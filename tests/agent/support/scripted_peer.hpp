@@ -87,7 +87,8 @@ class ScriptedPeer {
     }
     // Writes `line`, "{ID}" in it replaced by `id`, and a line feed, from a thread of its own, so
     // that a client that stops reading (at its line cap) cannot block the test; gives what the
-    // client wrote back to it, when `reply_expected`.
+    // client wrote back to it, when `reply_expected`: nothing when it wrote nothing within 30 s,
+    // so that the caller's row fails by name and the other rows still run.
     std::optional<nlohmann::json> write_hostile(std::string line, const nlohmann::json& id,
                                                 bool reply_expected) {
         if (auto at = line.find("{ID}"); at != std::string::npos)
@@ -95,8 +96,12 @@ class ScriptedPeer {
         line.push_back('\n');
         std::thread writer([&] { (void)try_write_raw(line); });
         std::optional<nlohmann::json> reply;
-        if (reply_expected)
-            reply = read();
+        try {
+            if (reply_expected)
+                reply = read();
+        } catch (const std::runtime_error&) {
+            reply.reset();
+        }
         writer.join();
         return reply;
     }
