@@ -1,5 +1,5 @@
-#include "agent/delegate/delegate_info.hpp"
 #include "../support/delegate_fixture.hpp"
+#include "agent/delegate/delegate_info.hpp"
 
 #include <fmt/format.h>
 
@@ -78,6 +78,7 @@ TEST_F(SessionOpeningTest, HandshakeFailuresNameTheAgentAndItsLastErrorLines) {
     const auto error = [](int code, std::string message) {
         return json{{"error", {{"code", code}, {"message", std::move(message)}}}};
     };
+    const std::string deep = std::string(200000, '[') + std::string(200000, ']');
     struct Case {
         const char* name;
         json methods;
@@ -103,6 +104,21 @@ TEST_F(SessionOpeningTest, HandshakeFailuresNameTheAgentAndItsLastErrorLines) {
         {"no session id",
          {{"session/new", {{"result", {{"sessionId", 5}}}}}},
          "GitHub Copilot opened a session without an id."},
+        // The workbench closed the connection at its own cap: the agent's error output is no clue.
+        {"over-long line",
+         {{"session/new",
+           {{"steps",
+             {{{"stderr", "writing"}},
+              {{"rawRepeat", {{"text", "x"}, {"times", 16 * 1024 * 1024 + 1}}}},
+              {{"raw", "\n"}}}},
+            {"hang", true}}}},
+         "GitHub Copilot sent a message larger than 16 MiB; the connection was closed."},
+        {"unreadable answer",
+         {{"session/new",
+           {{"steps", {{{"raw", R"({"jsonrpc":"2.0","id":2,"result":)" + deep + "}\n"}}}},
+            {"hang", true}}}},
+         "GitHub Copilot sent an answer that could not be read: recursion limit exceeded at line 1 "
+         "column 161"},
         {"model refused",
          {{"session/set_config_option", error(-32000, "Model m9 is not available")}},
          "GitHub Copilot could not use the model \"m9\": Model m9 is not available. Choose "

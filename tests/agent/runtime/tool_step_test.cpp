@@ -197,6 +197,30 @@ TEST_F(ToolStepTest, ALinePastTheCapEndsTheTurnBlamingTheEngineAndAnUnreadableAn
     EXPECT_TRUE(is_closed(*session));
 }
 
+// While the session opens too, a line past the cap is the engine's fault, whichever answer it was.
+TEST_F(ToolStepTest, ALinePastTheCapWhileOpeningBlamesTheEngine) {
+    for (const bool listing : {false, true}) {
+        SCOPED_TRACE(listing ? "the listing" : "initialize");
+        peer = testing::ScriptedPeer();
+        platform::PipedChild process{std::move(peer.client_reads), std::move(peer.client_writes),
+                                     tail, nullptr};
+        auto opening = testing::start(
+            runtime, open_engine_session(runtime.executor(), std::move(process), approvals));
+        auto request = *peer.read();
+        if (listing) {
+            peer.answer(request, {{"protocolVersion", "2025-11-25"}});
+            EXPECT_EQ((*peer.read())["method"], "notifications/initialized");
+            request = *peer.read();
+        }
+        peer.write_hostile(std::string(70u << 20, 'a'), request["id"], false);
+        auto opened = opening.get();
+        ASSERT_FALSE(opened);
+        EXPECT_EQ(opened.error(), core::IpcError::agent("The engine sent a message larger than 64 "
+                                                        "MiB; the session was closed."))
+            << core::error_text(opened.error());
+    }
+}
+
 TEST_F(ToolStepTest, TheOperatorSeesAShortFormAndTheModelTheWholeOutputUpToItsCut) {
     open();
     const Json rows = {{"rows", {{{"b", 1}, {"a", "x"}}}}};
