@@ -36,9 +36,6 @@ inline constexpr const char* kHandshakeCancelled = "Cancelled";
 inline constexpr const char* kTimedOut = "no answer within {} seconds";
 
 // --- The engine tool session and its calls ---
-inline constexpr const char* kClientName = "vorlane-workbench";
-inline constexpr const char* kClientVersion = "0.1.0";
-inline constexpr const char* kProtocolVersion = "2025-11-25";
 // The client's description of the failure, the engine's last error-output lines.
 inline constexpr const char* kHandshakeFailed =
     "Could not start a session with the engine's MCP server: {}\n{}";

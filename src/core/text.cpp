@@ -93,17 +93,32 @@ std::string escape_for_message(std::string_view text) {
     return out;
 }
 
-std::string truncate_chars(std::string_view text, std::size_t limit) {
-    std::size_t chars = 0;
+std::string_view take_chars(std::string_view text, std::size_t limit) {
     std::size_t i = 0;
-    while (i < text.size()) {
-        if (chars == limit)
-            return std::string(text.substr(0, i)) + "...";
+    for (std::size_t chars = 0; i < text.size() && chars < limit; ++chars) {
         const std::size_t length = utf8_sequence_length(text, i);
         i += length == 0 ? 1 : length;
-        ++chars;
     }
-    return std::string(text);
+    return text.substr(0, i);
+}
+
+std::string truncate_chars(std::string_view text, std::size_t limit) {
+    const auto kept = take_chars(text, limit);
+    if (kept.size() == text.size())
+        return std::string(text);
+    return std::string(kept) + "...";
+}
+
+bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
+    const auto fold = [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    };
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (fold(a[i]) != fold(b[i]))
+            return false;
+    return true;
 }
 
 std::string to_valid_utf8(std::string_view bytes) {

@@ -2,7 +2,7 @@
 
 #include "base/replace_file.hpp"
 #include "core/private_files.hpp"
-#include "downloads/utf8.hpp"
+#include "core/text.hpp"
 
 #include <sys/stat.h>
 
@@ -24,7 +24,7 @@ std::optional<CacheAge> file_age(const std::filesystem::path& path) {
 
 std::optional<CachedText> read_cached_text(const std::filesystem::path& path) {
     auto bytes = core::read_file_bytes(path);
-    if (!bytes || !is_valid_utf8(*bytes))
+    if (!bytes || !core::is_valid_utf8(*bytes))
         return std::nullopt;
     auto age = file_age(path);
     if (!age)

@@ -1,6 +1,6 @@
 #include "downloads/capped_get.hpp"
 
-#include "downloads/utf8.hpp"
+#include "core/text.hpp"
 
 namespace vorlane::downloads {
 
@@ -19,7 +19,7 @@ boost::asio::awaitable<std::optional<std::string>> fetch_bytes(std::optional<htt
 boost::asio::awaitable<std::optional<std::string>> fetch_text(std::optional<http::Client> client,
                                                               std::string url, std::uint64_t cap) {
     auto bytes = co_await fetch_bytes(std::move(client), std::move(url), cap);
-    if (!bytes || !is_valid_utf8(*bytes))
+    if (!bytes || !core::is_valid_utf8(*bytes))
         co_return std::nullopt;
     co_return bytes;
 }

@@ -1,13 +1,13 @@
 #include "downloads/store_clients.hpp"
 
+#include "core/client_identity.hpp"
+
 namespace vorlane::downloads {
 namespace {
 
-constexpr const char* kUserAgent = "vorlane-workbench/0.1.0";
-
 http::ClientOptions store_options(StoreLimits limits, unsigned redirects) {
     http::ClientOptions options;
-    options.user_agent = kUserAgent;
+    options.user_agent = core::user_agent();
     options.total_timeout = limits.total;
     options.connect_timeout = limits.connect;
     options.redirects.max_follow = redirects;

@@ -1,9 +1,9 @@
 #include "icons/icon_store.hpp"
 
+#include "core/text.hpp"
 #include "downloads/cache_files.hpp"
 #include "downloads/capped_get.hpp"
 #include "downloads/store_clients.hpp"
-#include "downloads/utf8.hpp"
 #include "icons/builtin_data.hpp"
 #include "icons/concurrent.hpp"
 #include "icons/icon_files.hpp"
@@ -100,7 +100,7 @@ boost::asio::awaitable<ProviderDictionary> IconStore::load_provider_dictionary()
     }
     auto downloaded =
         co_await downloads::fetch_bytes(client_, config_.sources.catalogue_url, kCatalogueCap);
-    if (downloaded && downloads::is_valid_utf8(*downloaded)) {
+    if (downloaded && core::is_valid_utf8(*downloaded)) {
         auto read = build_provider_dictionary(*downloaded);
         if (read) {
             downloads::write_cache_file(path, *downloaded);

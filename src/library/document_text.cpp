@@ -1,5 +1,6 @@
 #include "library/document_text.hpp"
 
+#include "core/text.hpp"
 #include "core/white_space.hpp"
 
 #include <algorithm>
@@ -23,15 +24,6 @@ std::string_view trim_end(std::string_view text) {
         end = pos;
     }
     return text.substr(0, end);
-}
-
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               auto fold = [](char c) {
-                   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-               };
-               return fold(x) == fold(y);
-           });
 }
 
 }  // namespace
@@ -76,14 +68,14 @@ std::vector<std::string_view> split_lines(std::string_view body) {
 
 std::optional<std::size_t> find_query_heading(const std::vector<std::string_view>& lines) {
     for (std::size_t i = 0; i < lines.size(); ++i)
-        if (equals_ignoring_ascii_case(core::trim_white_space(lines[i]), "## query"))
+        if (core::equals_ignoring_ascii_case(core::trim_white_space(lines[i]), "## query"))
             return i;
     return std::nullopt;
 }
 
 std::optional<std::string> extract_sql_statement(const std::vector<std::string_view>& lines) {
     const auto opening = std::find_if(lines.begin(), lines.end(), [](std::string_view line) {
-        return equals_ignoring_ascii_case(core::trim_white_space(line), "```sql");
+        return core::equals_ignoring_ascii_case(core::trim_white_space(line), "```sql");
     });
     if (opening == lines.end())
         return std::nullopt;

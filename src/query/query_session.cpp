@@ -1,6 +1,7 @@
 #include "query/query_session.hpp"
 
 #include "async/race.hpp"
+#include "core/client_identity.hpp"
 #include "query/detail/session_state.hpp"
 #include "query/query_texts.hpp"
 #include "query/statement_errors.hpp"
@@ -52,7 +53,7 @@ StatementError connect_failure(std::string reason) {
 std::string engine_startup_message() {
     return wire::startup_message({{"user", "vorlane"},
                                   {"database", "vorlane"},
-                                  {"application_name", "vorlane-workbench"},
+                                  {"application_name", std::string(core::kClientName)},
                                   // Result text goes to the page as JSON, so ask for UTF-8 whatever
                                   // the database's own encoding is.
                                   {"client_encoding", "UTF8"}});

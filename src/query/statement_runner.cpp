@@ -1,7 +1,7 @@
 #include "query/statement_runner.hpp"
 
 #include "async/race.hpp"
-#include "query/elapsed.hpp"
+#include "core/elapsed.hpp"
 #include "query/statement_execution.hpp"
 #include "query/statement_splitter.hpp"
 
@@ -110,7 +110,7 @@ asio::awaitable<Result<RunSummary, core::IpcError>> StatementRunner::run(std::st
             auto opened = co_await open_query_session(engine->port, limits_);
             if (!opened) {
                 sink(StatementFailed{index, std::move(opened).error(),
-                                     elapsed_ms_since(statement_start)});
+                                     core::elapsed_ms_since(statement_start)});
                 summary.failed = true;
                 break;
             }
@@ -132,19 +132,19 @@ asio::awaitable<Result<RunSummary, core::IpcError>> StatementRunner::run(std::st
             break;
         }
         if (*outcome) {
-            sink(StatementFinished{index, **outcome, elapsed_ms_since(statement_start)});
+            sink(StatementFinished{index, **outcome, core::elapsed_ms_since(statement_start)});
             ++summary.completed;
             continue;
         }
         StatementError error = std::move(*outcome).error();
         if (error.connection_lost)
             session_.reset();
-        sink(StatementFailed{index, std::move(error), elapsed_ms_since(statement_start)});
+        sink(StatementFailed{index, std::move(error), core::elapsed_ms_since(statement_start)});
         summary.failed = true;
         break;
     }
 
-    summary.elapsed_ms = elapsed_ms_since(run_start);
+    summary.elapsed_ms = core::elapsed_ms_since(run_start);
     registration.reset();
     held.reset();
     sink = nullptr;

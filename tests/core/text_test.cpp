@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 using vorlane::core::count_chars;
+using vorlane::core::equals_ignoring_ascii_case;
 using vorlane::core::escape_for_message;
+using vorlane::core::is_valid_utf8;
 using vorlane::core::to_valid_utf8;
 using vorlane::core::truncate_chars;
 
@@ -66,4 +68,37 @@ TEST(CountChars, CountsScalarsAndEachInvalidByte) {
     EXPECT_EQ(count_chars(""), 0u);
     EXPECT_EQ(count_chars("ab\xC3\xA9\xF0\x9F\x98\x80"), 4u);
     EXPECT_EQ(count_chars("\xE2\x82x"), 3u);
+}
+
+TEST(IsValidUtf8, AcceptsOnlyStrictUtf8) {
+    struct Case {
+        std::string bytes;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"", true},
+        {"plain", true},
+        {"\xEF\xBB\xBFwith a byte-order mark", true},
+        {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", true},  // é € 😀
+        {"\xC3", false},                                 // cut short
+        {"\xC0\xAF", false},                             // overlong
+        {"\xE0\x80\xAF", false},                         // overlong
+        {"\xED\xA0\x80", false},                         // surrogate
+        {"\xF4\x90\x80\x80", false},                     // above U+10FFFF
+        {"\xFF", false},
+        {"a\x80", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(is_valid_utf8(c.bytes), c.valid) << ::testing::PrintToString(c.bytes);
+}
+
+TEST(EqualsIgnoringAsciiCase, FoldsAsciiLettersAlone) {
+    EXPECT_TRUE(equals_ignoring_ascii_case("Content-Type", "content-type"));
+    EXPECT_TRUE(equals_ignoring_ascii_case("UTF-8", "utf-8"));
+    EXPECT_TRUE(equals_ignoring_ascii_case("", ""));
+    EXPECT_FALSE(equals_ignoring_ascii_case("utf8", "utf-8"));
+    EXPECT_FALSE(equals_ignoring_ascii_case("location", "locatioN "));
+    // Only A-Z fold: "[" and "{" are not a pair, nor are the two cases of a letter beyond ASCII.
+    EXPECT_FALSE(equals_ignoring_ascii_case("[", "{"));
+    EXPECT_FALSE(equals_ignoring_ascii_case("\xC3\x89", "\xC3\xA9"));
 }

@@ -1,6 +1,5 @@
 // Cache files: ages, strict UTF-8 reading and whole-file replacement.
 #include "downloads/cache_files.hpp"
-#include "downloads/utf8.hpp"
 
 #include "file_times.hpp"
 #include "temp_folder.hpp"
@@ -18,28 +17,6 @@ namespace {
 using namespace std::chrono_literals;
 using testing::set_file_age;
 using testing::TempFolder;
-
-TEST(Utf8, AcceptsOnlyStrictUtf8) {
-    struct Case {
-        std::string bytes;
-        bool valid;
-    };
-    const Case cases[] = {
-        {"", true},
-        {"plain", true},
-        {"\xEF\xBB\xBFwith a byte-order mark", true},
-        {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", true},  // é € 😀
-        {"\xC3", false},                                 // cut short
-        {"\xC0\xAF", false},                             // overlong
-        {"\xE0\x80\xAF", false},                         // overlong
-        {"\xED\xA0\x80", false},                         // surrogate
-        {"\xF4\x90\x80\x80", false},                     // above U+10FFFF
-        {"\xFF", false},
-        {"a\x80", false},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(is_valid_utf8(c.bytes), c.valid) << ::testing::PrintToString(c.bytes);
-}
 
 TEST(CacheFiles, AgeIsTheExactTimeSinceModificationAndNothingForTheFuture) {
     TempFolder folder;

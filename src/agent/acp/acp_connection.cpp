@@ -4,6 +4,8 @@
 
 namespace vorlane::agent::acp {
 
+namespace texts = delegate::texts;
+
 namespace asio = boost::asio;
 using nlohmann::json;
 using Kind = AcpError::Kind;

@@ -11,6 +11,9 @@
 
 namespace vorlane::agent::acp {
 
+// The Agent Client Protocol version this client speaks.
+inline constexpr std::uint64_t kProtocolVersion = 1;
+
 // A request of the agent: it waits for our reply under `id` (as received; never null).
 using AgentRequest = jsonrpc::Request;
 // A notification of the agent: no reply.

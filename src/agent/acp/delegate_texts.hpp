@@ -1,11 +1,14 @@
 #pragma once
 
-// Every sentence the delegated agent's code shows or sends, in one place. Braces are filled with
-// fmt; the agent's name is the display name of its description.
+// Every sentence the delegated agent's code (the ACP connection, the Copilot CLI's launch, the
+// sessions and turns) shows or sends, in one place: here, in the lowest of those libraries, so
+// that all of them reach it. Braces are filled with fmt; the agent's name is the display name of
+// its description. The sentences the delegated path shares with the model path are the
+// assistant's own (agent/agent_texts.hpp).
 
 #include <string_view>
 
-namespace vorlane::agent::texts {
+namespace vorlane::agent::delegate::texts {
 
 // The connection's failures while a session starts.
 inline constexpr std::string_view kDidNotAnswerInTime = "{} did not {} within {} seconds.";
@@ -47,7 +50,7 @@ inline constexpr std::string_view kNotOnPath =
 inline constexpr std::string_view kNotTheCli =
     "Only the Copilot CLI itself can be tried: {} is not an executable file named copilot given "
     "by its full path.";
-inline constexpr std::string_view kProtocolVersion =
+inline constexpr std::string_view kProtocolMismatch =
     "{} speaks a version of the agent protocol this app does not ({}).";
 inline constexpr std::string_view kNoProtocolVersion = "none";
 inline constexpr std::string_view kFolderNotUnicode =
@@ -64,8 +67,6 @@ inline constexpr std::string_view kRequestLimitReached =
     "{} reached its limit of model requests for one turn. Ask again to continue.";
 inline constexpr std::string_view kRefusalDetail = "The model declined to answer.";
 inline constexpr std::string_view kRequestLimitDetail = "request limit";
-inline constexpr std::string_view kCallStopped =
-    "Stopped. The engine cannot cancel a statement, so it may still complete.";
 inline constexpr std::string_view kCallWithoutResult = "{} reported no result for this call.";
 
 // The agent's own requests and updates.
@@ -95,4 +96,4 @@ inline constexpr std::string_view kAgentCli = "{} CLI";
 inline constexpr std::string_view kProtocolName = "ACP {}";
 inline constexpr std::string_view kNoAgentSession = "No agent session.";
 
-}  // namespace vorlane::agent::texts
+}  // namespace vorlane::agent::delegate::texts

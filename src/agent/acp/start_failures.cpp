@@ -7,6 +7,15 @@
 
 namespace vorlane::agent::acp {
 
+namespace texts = delegate::texts;
+
+namespace {
+
+// The JSON-RPC error code with which an agent says that nobody is signed in.
+constexpr std::int64_t kNotSignedInCode = -32000;
+
+}  // namespace
+
 std::string append_stderr_tail(std::string message, const std::vector<std::string>& lines) {
     for (const auto& line : lines) {
         message += '\n';
@@ -32,6 +41,15 @@ std::optional<core::IpcError> agent_exchange_error(std::string_view agent_name,
     return std::nullopt;
 }
 
+std::optional<core::IpcError> not_signed_in_error(std::string_view agent_name,
+                                                  std::string_view sign_in_hint,
+                                                  const AcpError& error) {
+    if (error.kind != AcpError::Kind::Remote || remote_code(error) != kNotSignedInCode)
+        return std::nullopt;
+    return core::IpcError::agent(
+        fmt::format(fmt::runtime(texts::kNotSignedIn), agent_name, sign_in_hint));
+}
+
 core::IpcError agent_start_error(std::string_view agent_name, std::string_view sign_in_hint,
                                  const AcpError& error, const AcpConnection& connection) {
     if (auto exchange = agent_exchange_error(agent_name, error))
@@ -40,9 +58,8 @@ core::IpcError agent_start_error(std::string_view agent_name, std::string_view s
         return core::IpcError::agent(
             append_stderr_tail(fmt::format(fmt::runtime(texts::kStoppedWhileStarting), agent_name),
                                connection.stderr_lines(kQuotedStderrLines)));
-    if (remote_code(error) == kNotSignedInCode)
-        return core::IpcError::agent(
-            fmt::format(fmt::runtime(texts::kNotSignedIn), agent_name, sign_in_hint));
+    if (auto not_signed_in = not_signed_in_error(agent_name, sign_in_hint, error))
+        return std::move(*not_signed_in);
     return core::IpcError::agent(
         fmt::format(fmt::runtime(texts::kCouldNotStartSession), agent_name, remote_message(error)));
 }

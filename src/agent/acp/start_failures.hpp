@@ -38,7 +38,10 @@ core::IpcError agent_start_error(std::string_view agent_name, std::string_view s
 std::optional<core::IpcError> agent_exchange_error(std::string_view agent_name,
                                                    const AcpError& error);
 
-// The JSON-RPC error code with which an agent says that nobody is signed in.
-inline constexpr std::int64_t kNotSignedInCode = -32000;
+// Agent "{name} is not signed in. {hint}" when the agent answered with the error code by which it
+// says that nobody is signed in (-32000); nothing for any other failure.
+std::optional<core::IpcError> not_signed_in_error(std::string_view agent_name,
+                                                  std::string_view sign_in_hint,
+                                                  const AcpError& error);
 
 }  // namespace vorlane::agent::acp

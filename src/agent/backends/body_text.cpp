@@ -15,13 +15,6 @@ namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 std::string_view trim_spaces(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
         text.remove_prefix(1);
@@ -31,8 +24,8 @@ std::string_view trim_spaces(std::string_view text) {
 }
 
 bool is_utf8_name(std::string_view name) {
-    return name.empty() || equals_ignoring_case(name, "utf-8") ||
-           equals_ignoring_case(name, "utf8");
+    return name.empty() || core::equals_ignoring_ascii_case(name, "utf-8") ||
+           core::equals_ignoring_ascii_case(name, "utf8");
 }
 
 // A charset name safe to hand to iconv: letters, digits and the punctuation of registered names.
@@ -95,7 +88,7 @@ std::string_view content_type_charset(std::string_view content_type) {
             start + 1, end == std::string_view::npos ? std::string_view::npos : end - start - 1));
         const auto equals = parameter.find('=');
         if (equals != std::string_view::npos &&
-            equals_ignoring_case(trim_spaces(parameter.substr(0, equals)), "charset")) {
+            core::equals_ignoring_ascii_case(trim_spaces(parameter.substr(0, equals)), "charset")) {
             auto value = trim_spaces(parameter.substr(equals + 1));
             if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
                 value = value.substr(1, value.size() - 2);

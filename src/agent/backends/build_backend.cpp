@@ -7,6 +7,7 @@
 #include "agent/backends/gemini/gemini_backend.hpp"
 #include "agent/backends/key_redaction.hpp"
 #include "agent/backends/openai/openai_backend.hpp"
+#include "core/client_identity.hpp"
 #include "core/white_space.hpp"
 #include "http/client.hpp"
 
@@ -26,7 +27,7 @@ Failure<BuildBackendError> inference_failure(InferenceError::Kind kind, std::str
 
 http::ClientOptions client_options(const BackendEnvironment& environment) {
     http::ClientOptions options;
-    options.user_agent = "vorlane-workbench/" VORLANE_VERSION;
+    options.user_agent = core::user_agent();
     options.total_timeout = environment.limits.total_timeout;
     options.connect_timeout = environment.limits.connect_timeout;
     options.redirects = {kMaxRedirects, false};

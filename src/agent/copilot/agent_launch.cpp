@@ -10,6 +10,8 @@
 
 namespace vorlane::agent::copilot {
 
+namespace texts = delegate::texts;
+
 namespace {
 
 core::IpcError refused(std::string text) {

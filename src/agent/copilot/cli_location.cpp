@@ -8,6 +8,8 @@
 
 namespace vorlane::agent::copilot {
 
+namespace texts = delegate::texts;
+
 bool is_cli_file(const std::filesystem::path& path) {
     return path.is_absolute() && path.filename() == kCliFileName &&
            platform::is_executable_file(path);

@@ -1,7 +1,7 @@
 #include "agent/delegate/agent_messages.hpp"
 
 #include "agent/acp/delegate_texts.hpp"
-#include "agent/delegate/json_lookup.hpp"
+#include "core/json_lookup.hpp"
 #include "core/text.hpp"
 #include "core/white_space.hpp"
 
@@ -18,13 +18,13 @@ constexpr std::size_t kPermissionTitleChars = 200;
 // The outcome that declines a permission request: the first reject_once option, else cancelled.
 json declining_outcome(const json& params) {
     const json cancelled = {{"outcome", "cancelled"}};
-    const auto* options = member(params, "options");
+    const auto* options = core::find_member(params, "options");
     if (options == nullptr || !options->is_array())
         return cancelled;
     for (const auto& option : *options) {
-        if (string_member(option, "kind") != "reject_once")
+        if (!core::is_string_member(option, "kind", "reject_once"))
             continue;
-        const auto* id = member(option, "optionId");
+        const auto* id = core::find_member(option, "optionId");
         if (id == nullptr)
             return cancelled;
         return {{"optionId", *id}, {"outcome", "selected"}};
@@ -34,9 +34,9 @@ json declining_outcome(const json& params) {
 
 ReplyToAgent decline_permission(const DelegatedTurnState& state, json id, const json& params,
                                 turnlog::TurnLog& sink) {
+    const auto* given = core::string_at(params, "/toolCall/title");
     const auto title = core::truncate_chars(
-        string_at(params, "/toolCall/title").value_or(std::string(texts::kUnnamedTool)),
-        kPermissionTitleChars);
+        given != nullptr ? std::string_view(*given) : texts::kUnnamedTool, kPermissionTitleChars);
     sink.emit(AgentNotice{
         fmt::format(fmt::runtime(texts::kPermissionDeclined), state.agent.name, title)});
     return {std::move(id),
@@ -44,17 +44,19 @@ ReplyToAgent decline_permission(const DelegatedTurnState& state, json id, const 
 }
 
 bool is_for_this_session(const DelegatedTurnState& state, const json& params) {
-    return string_member(params, "sessionId") == state.session_id;
+    return core::is_string_member(params, "sessionId", state.session_id);
 }
 
 void handle_session_event(DelegatedTurnState& state, const json& params) {
-    if (!is_for_this_session(state, params) || string_member(params, "type") != "subagent.started")
+    if (!is_for_this_session(state, params) ||
+        !core::is_string_member(params, "type", "subagent.started"))
         return;
-    const auto agent_id = string_member(params, "agentId");
-    if (!agent_id)
+    const auto* agent_id = core::string_member(params, "agentId");
+    if (agent_id == nullptr)
         return;
-    register_subagent(state, *agent_id, string_at(params, "/data/agentDisplayName"));
-    const auto* parent = find_at(params, "/data/parentId");
+    register_subagent(state, *agent_id,
+                      core::copy_of(core::string_at(params, "/data/agentDisplayName")));
+    const auto* parent = core::find_at(params, "/data/parentId");
     if (parent != nullptr && !parent->is_null() && !state.stop_notice)
         state.stop_notice = fmt::format(fmt::runtime(texts::kNestedSubagent), state.agent.name);
 }
@@ -73,7 +75,7 @@ std::optional<ReplyToAgent> handle_agent_message(DelegatedTurnState& state,
     }
     auto& notification = std::get<acp::AgentNotification>(message);
     if (notification.method == "session/update") {
-        const auto* update = member(notification.params, "update");
+        const auto* update = core::find_member(notification.params, "update");
         if (is_for_this_session(state, notification.params) && update != nullptr)
             handle_session_update(state, *update, sink);
     } else if (notification.method == state.agent.vendor_namespace + "/sessionEvent") {
@@ -102,10 +104,11 @@ std::string register_subagent(DelegatedTurnState& state, const std::string& agen
 }
 
 std::optional<std::string> subagent_of_update(DelegatedTurnState& state, const json& update) {
-    const auto* meta = member(update, "_meta");
-    const auto* vendor = meta == nullptr ? nullptr : member(*meta, state.agent.vendor_namespace);
-    const auto agent_id = vendor == nullptr ? std::nullopt : string_member(*vendor, "agentId");
-    if (!agent_id)
+    const auto* meta = core::find_member(update, "_meta");
+    const auto* vendor =
+        meta == nullptr ? nullptr : core::find_member(*meta, state.agent.vendor_namespace);
+    const auto* agent_id = vendor == nullptr ? nullptr : core::string_member(*vendor, "agentId");
+    if (agent_id == nullptr)
         return std::nullopt;
     return register_subagent(state, *agent_id, std::nullopt);
 }

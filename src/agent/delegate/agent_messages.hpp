@@ -48,7 +48,4 @@ void agent_tool_result(DelegatedTurnState& state, const std::string& call_id,
 // none when `value` is no array or nothing was found.
 std::optional<std::string> join_texts_at(const nlohmann::json* value, std::string_view pointer);
 
-// Whole milliseconds from `started` to now: 0 when the clock reads earlier, saturating.
-std::uint64_t elapsed_ms_since(std::chrono::steady_clock::time_point started);
-
 }  // namespace vorlane::agent::delegate

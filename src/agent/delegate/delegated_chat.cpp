@@ -14,8 +14,6 @@ namespace asio = boost::asio;
 
 namespace {
 
-constexpr int kProtocolVersion = 1;
-
 bool same_program(const std::optional<std::string>& a, const std::optional<std::string>& b) {
     if (!a || !b)
         return !a && !b;
@@ -32,7 +30,7 @@ DelegateStarted started_event(const DelegateSession& session, core::SafetyMode m
     return {std::string(core::safety_mode_text(mode)),
             fmt::format(fmt::runtime(texts::kAgentCli), session.agent.name),
             session.version,
-            fmt::format(fmt::runtime(texts::kProtocolName), kProtocolVersion),
+            fmt::format(fmt::runtime(texts::kProtocolName), acp::kProtocolVersion),
             session.current_model,
             session.tool_count};
 }

@@ -3,9 +3,11 @@
 #include "agent/acp/acp_connection.hpp"
 #include "agent/acp/delegate_texts.hpp"
 #include "agent/acp/start_failures.hpp"
+#include "agent/agent_texts.hpp"
 #include "agent/delegate/agent_messages.hpp"
 #include "async/event.hpp"
 #include "async/runtime.hpp"
+#include "core/elapsed.hpp"
 
 #include <fmt/format.h>
 #include <boost/asio/steady_timer.hpp>
@@ -171,7 +173,7 @@ asio::awaitable<void> DelegatedTurn::cancel_once_written(PromptExchange& exchang
 
 void DelegatedTurn::close_open_calls() {
     const auto text = stopped_
-                          ? std::string(texts::kCallStopped)
+                          ? std::string(agent::texts::kToolStoppedText)
                           : fmt::format(fmt::runtime(texts::kCallWithoutResult), state_.agent.name);
     for (const auto& id : state_.call_order) {
         auto call = state_.open_calls.find(id);
@@ -179,7 +181,7 @@ void DelegatedTurn::close_open_calls() {
             continue;
         call->second.finished = true;
         sink_.emit(ToolCallFinished{
-            id, true, text, std::nullopt, {}, elapsed_ms_since(call->second.started)});
+            id, true, text, std::nullopt, {}, core::elapsed_ms_since(call->second.started)});
     }
 }
 
@@ -195,9 +197,8 @@ Result<TurnSummary, core::IpcError> DelegatedTurn::result_of(PromptReply reply) 
         if (error.kind == acp::AcpError::Kind::Closed)
             return fail(core::IpcError::agent(
                 with_stderr(fmt::format(fmt::runtime(texts::kStoppedUnexpectedly), name))));
-        if (acp::remote_code(error) == acp::kNotSignedInCode)
-            return fail(core::IpcError::agent(
-                fmt::format(fmt::runtime(texts::kNotSignedIn), name, state_.agent.sign_in_hint)));
+        if (auto not_signed_in = acp::not_signed_in_error(name, state_.agent.sign_in_hint, error))
+            return fail(std::move(*not_signed_in));
         return fail(core::IpcError::agent(
             fmt::format(fmt::runtime(texts::kReportedError), name, acp::remote_message(error))));
     }

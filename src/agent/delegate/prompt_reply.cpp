@@ -1,8 +1,8 @@
 #include "agent/acp/delegate_texts.hpp"
 #include "agent/delegate/delegated_turn.hpp"
-#include "agent/delegate/json_lookup.hpp"
 #include "agent/delegate/prompt_texts.hpp"
 #include "agent/runtime/system_prompt.hpp"
+#include "core/json_lookup.hpp"
 
 namespace vorlane::agent::delegate {
 
@@ -12,13 +12,6 @@ using nlohmann::json;
 
 json text_block(std::string text) {
     return {{"text", std::move(text)}, {"type", "text"}};
-}
-
-std::optional<std::uint64_t> count_at(const json& usage, std::string_view key) {
-    const auto* value = member(usage, key);
-    if (value == nullptr || !value->is_number_unsigned())
-        return std::nullopt;
-    return value->get<std::uint64_t>();
 }
 
 }  // namespace
@@ -43,13 +36,11 @@ json prompt_blocks(const DelegateSession& session, const std::string& text) {
 
 PromptOutcome read_prompt_result(const json& result) {
     PromptOutcome outcome;
-    if (const auto* usage = member(result, "usage")) {
-        outcome.usage.input_tokens = count_at(*usage, "inputTokens");
-        outcome.usage.output_tokens = count_at(*usage, "outputTokens");
-        outcome.usage.cached_input_tokens = count_at(*usage, "cachedReadTokens");
-    }
+    outcome.usage.input_tokens = core::count_at(result, "/usage/inputTokens");
+    outcome.usage.output_tokens = core::count_at(result, "/usage/outputTokens");
+    outcome.usage.cached_input_tokens = core::count_at(result, "/usage/cachedReadTokens");
     using Kind = backends::StopReason::Kind;
-    const auto reason = string_member(result, "stopReason");
+    const auto reason = core::copy_of(core::string_member(result, "stopReason"));
     if (reason == "refusal") {
         outcome.stop = {Kind::Refused, std::string(texts::kRefusalDetail)};
     } else if (reason == "max_tokens") {

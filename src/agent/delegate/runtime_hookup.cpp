@@ -58,7 +58,7 @@ asio::awaitable<Result<TurnSummary, core::IpcError>> delegated_turn(
     std::string text, std::shared_ptr<turnlog::TurnLog> sink) {
     auto scope = runtime::TurnScope::begin(runtime);
     if (!scope)
-        co_return fail(core::IpcError::agent(texts::kBusy));
+        co_return fail(core::IpcError::agent(agent::texts::kBusy));
     const auto environment = delegate_environment(runtime);
     auto& slot = held_slot(scope->conversation());
     // The turn's one wait on its stop signal, for its whole length: a stop given while the session

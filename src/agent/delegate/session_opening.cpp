@@ -5,10 +5,11 @@
 #include "agent/acp/start_failures.hpp"
 #include "agent/copilot/agent_launch.hpp"
 #include "agent/copilot/cli_location.hpp"
-#include "agent/delegate/json_lookup.hpp"
 #include "async/race.hpp"
 #include "base/errno_text.hpp"
 #include "connection/engine_handle.hpp"
+#include "core/client_identity.hpp"
+#include "core/json_lookup.hpp"
 #include "core/private_files.hpp"
 #include "core/text.hpp"
 #include "core/white_space.hpp"
@@ -28,8 +29,6 @@ using nlohmann::json;
 
 namespace {
 
-constexpr std::uint64_t kProtocolVersion = 1;
-
 core::IpcError agent_error(std::string text) {
     return core::IpcError::agent(std::move(text));
 }
@@ -43,34 +42,38 @@ std::optional<std::string> path_variable() {
     return value == nullptr ? std::nullopt : std::optional<std::string>(value);
 }
 
-// Sends one request of the handshake and waits for it within `limit`.
-asio::awaitable<Result<Result<json, acp::AcpError>, async::TimedOut>> timed_request(
-    std::shared_ptr<acp::AcpConnection> connection, std::string method, json params,
-    std::chrono::seconds limit) {
-    auto exchange = connection->request(std::move(method), std::move(params));
-    auto outcome = co_await async::with_timeout(std::move(exchange), limit);
-    co_return outcome;
-}
-
 // The protocol message's parenthesis: the reported number, or "none".
 std::optional<std::string> protocol_mismatch(const json& result) {
-    const auto* version = member(result, "protocolVersion");
-    if (version == nullptr || !version->is_number_unsigned())
+    const auto version = core::count_at(result, "/protocolVersion");
+    if (!version)
         return std::string(texts::kNoProtocolVersion);
-    const auto number = version->get<std::uint64_t>();
-    if (number == kProtocolVersion)
+    if (*version == acp::kProtocolVersion)
         return std::nullopt;
-    return std::to_string(number);
+    return std::to_string(*version);
 }
 
-// The start failure for `error`; after the agent's end, once its last words are in the tail.
-asio::awaitable<core::IpcError> start_failure(acp::AcpConnection& connection,
-                                              const acp::AcpError& error,
-                                              const DelegateLimits& limits) {
-    if (error.kind == acp::AcpError::Kind::Closed)
-        co_await connection.settle(limits.exit_settle);
+// What an error answer to a request of the opening means, when it is not a start failure.
+using Refusal = std::function<core::IpcError(const acp::AcpError& error)>;
+
+// One request of the opening, answered within the handshake limit: its result, or the Agent
+// error naming `action` when no answer came in time, what `refused` makes of an error answer, or
+// the start failure (after the agent's end, once its last words are in the tail).
+asio::awaitable<Result<json, core::IpcError>> handshake_request(
+    std::shared_ptr<acp::AcpConnection> connection, std::string method, json params,
+    std::string_view action, DelegateLimits limits, Refusal refused = {}) {
     const auto& agent = copilot_agent();
-    co_return acp::agent_start_error(agent.name, agent.sign_in_hint, error, connection);
+    auto exchange = connection->request(std::move(method), std::move(params));
+    auto answered = co_await async::with_timeout(std::move(exchange), limits.handshake);
+    if (!answered)
+        co_return fail(acp::agent_timeout_error(agent.name, action, limits.handshake, *connection));
+    if (*answered)
+        co_return std::move(**answered);
+    const auto& error = answered->error();
+    if (refused && error.kind == acp::AcpError::Kind::Remote)
+        co_return fail(refused(error));
+    if (error.kind == acp::AcpError::Kind::Closed)
+        co_await connection->settle(limits.exit_settle);
+    co_return fail(acp::agent_start_error(agent.name, agent.sign_in_hint, error, *connection));
 }
 
 }  // namespace
@@ -82,8 +85,10 @@ json initialize_params(const DelegateAgent& agent) {
         capabilities["_meta"] = {{agent.vendor_namespace, {{"events", agent.events}}}};
     return {{"clientCapabilities", std::move(capabilities)},
             {"clientInfo",
-             {{"name", "vorlane-workbench"}, {"title", "Vorlane Workbench"}, {"version", "0.1.0"}}},
-            {"protocolVersion", kProtocolVersion}};
+             {{"name", core::kClientName},
+              {"title", "Vorlane Workbench"},
+              {"version", core::kClientVersion}}},
+            {"protocolVersion", acp::kProtocolVersion}};
 }
 
 namespace {
@@ -129,47 +134,36 @@ asio::awaitable<Result<StartedAgent, core::IpcError>> start_agent(
 // initialize and session/new: the session's id, version and models.
 asio::awaitable<Result<DelegateSession, core::IpcError>> handshake(
     std::shared_ptr<acp::AcpConnection> connection, acp::MessageReceiver incoming,
-    const std::filesystem::path& workspace, const DelegateLimits& limits) {
+    const std::filesystem::path& workspace, DelegateLimits limits) {
     const auto& agent = copilot_agent();
-    const auto limit = limits.handshake;
-    auto initialize = timed_request(connection, "initialize", initialize_params(agent), limit);
+    auto initialize = handshake_request(connection, "initialize", initialize_params(agent),
+                                        texts::kActionAnswer, limits);
     auto initialized = co_await std::move(initialize);
     if (!initialized)
-        co_return fail(
-            acp::agent_timeout_error(agent.name, texts::kActionAnswer, limit, *connection));
-    if (!*initialized) {
-        auto failure = co_await start_failure(*connection, initialized->error(), limits);
-        co_return fail(std::move(failure));
-    }
-    const json& init = **initialized;
-    if (auto mismatch = protocol_mismatch(init))
-        co_return fail(
-            agent_error(fmt::format(fmt::runtime(texts::kProtocolVersion), agent.name, *mismatch)));
-    auto version = string_at(init, "/agentInfo/version").value_or("");
+        co_return fail(std::move(initialized).error());
+    if (auto mismatch = protocol_mismatch(*initialized))
+        co_return fail(agent_error(
+            fmt::format(fmt::runtime(texts::kProtocolMismatch), agent.name, *mismatch)));
+    const auto* version = core::string_at(*initialized, "/agentInfo/version");
 
     if (!core::is_valid_utf8(workspace.native()))
         co_return fail(agent_error(
             fmt::format(fmt::runtime(texts::kFolderNotUnicode), agent.name, shown(workspace))));
     json new_session = {{"cwd", workspace.native()}, {"mcpServers", json::array()}};
-    auto open = timed_request(connection, "session/new", std::move(new_session), limit);
-    auto opened = co_await std::move(open);
-    if (!opened)
-        co_return fail(
-            acp::agent_timeout_error(agent.name, texts::kActionOpenSession, limit, *connection));
-    if (!*opened) {
-        auto failure = co_await start_failure(*connection, opened->error(), limits);
-        co_return fail(std::move(failure));
-    }
-    const json& created = **opened;
-    auto session_id = string_member(created, "sessionId");
-    if (!session_id)
+    auto open = handshake_request(connection, "session/new", std::move(new_session),
+                                  texts::kActionOpenSession, limits);
+    auto created = co_await std::move(open);
+    if (!created)
+        co_return fail(std::move(created).error());
+    const auto* session_id = core::string_member(*created, "sessionId");
+    if (session_id == nullptr)
         co_return fail(
             agent_error(fmt::format(fmt::runtime(texts::kSessionWithoutId), agent.name)));
 
-    DelegateSession session{std::move(*session_id),
-                            std::move(version),
-                            read_available_models(created),
-                            string_at(created, "/models/currentModelId"),
+    DelegateSession session{*session_id,
+                            version != nullptr ? *version : std::string(),
+                            read_available_models(*created),
+                            core::copy_of(core::string_at(*created, "/models/currentModelId")),
                             std::move(connection),
                             std::move(incoming),
                             agent};
@@ -179,25 +173,18 @@ asio::awaitable<Result<DelegateSession, core::IpcError>> handshake(
 // session/set_config_option for a model that is not blank; the session then uses it.
 asio::awaitable<Result<void, core::IpcError>> select_model(DelegateSession& session,
                                                            const std::string& model,
-                                                           const DelegateLimits& limits) {
-    const auto& agent = session.agent;
-    const auto limit = limits.handshake;
+                                                           DelegateLimits limits) {
     json choice = {{"configId", "model"}, {"sessionId", session.session_id}, {"value", model}};
+    Refusal refused = [&agent = session.agent, model](const acp::AcpError& error) {
+        return agent_error(fmt::format(fmt::runtime(texts::kModelRefused), agent.name, model,
+                                       acp::remote_message(error)));
+    };
     auto choose =
-        timed_request(session.connection, "session/set_config_option", std::move(choice), limit);
+        handshake_request(session.connection, "session/set_config_option", std::move(choice),
+                          texts::kActionChooseModel, limits, std::move(refused));
     auto chosen = co_await std::move(choose);
     if (!chosen)
-        co_return fail(acp::agent_timeout_error(agent.name, texts::kActionChooseModel, limit,
-                                                *session.connection));
-    if (!*chosen) {
-        const auto& error = chosen->error();
-        if (error.kind != acp::AcpError::Kind::Remote) {
-            auto failure = co_await start_failure(*session.connection, error, limits);
-            co_return fail(std::move(failure));
-        }
-        co_return fail(agent_error(fmt::format(fmt::runtime(texts::kModelRefused), agent.name,
-                                               model, acp::remote_message(error))));
-    }
+        co_return fail(std::move(chosen).error());
     session.current_model = model;
     co_return Result<void, core::IpcError>();
 }

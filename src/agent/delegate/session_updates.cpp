@@ -1,13 +1,12 @@
 #include "agent/acp/delegate_texts.hpp"
 #include "agent/delegate/agent_messages.hpp"
-#include "agent/delegate/json_lookup.hpp"
+#include "agent/runtime/tool_result_text.hpp"
 #include "agent/turnlog/result_table.hpp"
-#include "core/text.hpp"
+#include "core/elapsed.hpp"
+#include "core/json_lookup.hpp"
 #include "core/white_space.hpp"
 
 #include <fmt/format.h>
-
-#include <limits>
 
 namespace vorlane::agent::delegate {
 
@@ -15,18 +14,18 @@ namespace {
 
 using nlohmann::json;
 
-constexpr std::size_t kResultTextChars = 6000;
-
 void tool_call_starts(DelegatedTurnState& state, const json& update, turnlog::TurnLog& sink) {
-    const auto call_id = string_member(update, "toolCallId");
-    if (!call_id)
+    const auto* call_id = core::string_member(update, "toolCallId");
+    if (call_id == nullptr)
         return;
     if (state.open_calls.contains(*call_id)) {
         agent_tool_result(state, *call_id, update, sink);
         return;
     }
-    const auto title = string_member(update, "title").value_or(std::string(texts::kUntitledTool));
-    const auto* raw_input_member = member(update, "rawInput");
+    const auto* given_title = core::string_member(update, "title");
+    const std::string title =
+        given_title != nullptr ? *given_title : std::string(texts::kUntitledTool);
+    const auto* raw_input_member = core::find_member(update, "rawInput");
     const json raw_input = raw_input_member == nullptr ? json() : *raw_input_member;
     auto subagent = subagent_of_update(state, update);
 
@@ -37,16 +36,17 @@ void tool_call_starts(DelegatedTurnState& state, const json& update, turnlog::Tu
 
     std::string tool;
     json arguments;
-    if (member(raw_input, "agent_type") != nullptr) {
+    if (core::find_member(raw_input, "agent_type") != nullptr) {
         tool = texts::kSubagentTool;
+        const auto* description = core::string_member(raw_input, "description");
         arguments = {{std::string(texts::kSubagentTaskArgument),
-                      string_member(raw_input, "description").value_or(title)}};
+                      description != nullptr ? *description : title}};
     } else {
         const auto& prefix = state.agent.tool_prefix;
         tool = title.starts_with(prefix) ? title.substr(prefix.size()) : title;
         arguments = raw_input;
     }
-    auto sql = string_member(arguments, "sql");
+    auto sql = core::copy_of(core::string_member(arguments, "sql"));
     sink.emit(ToolCallStarted{*call_id, std::move(tool), std::move(arguments), std::move(sql),
                               std::move(subagent), state.steps});
     agent_tool_result(state, *call_id, update, sink);
@@ -55,15 +55,15 @@ void tool_call_starts(DelegatedTurnState& state, const json& update, turnlog::Tu
 void message_chunk(DelegatedTurnState& state, const json& update, turnlog::TurnLog& sink) {
     if (subagent_of_update(state, update))
         return;
-    auto text = string_at(update, "/content/text");
-    if (!text)
+    const auto* text = core::string_at(update, "/content/text");
+    if (text == nullptr)
         return;
-    if (auto message_id = string_member(update, "messageId")) {
-        if (state.message_id != message_id) {
+    if (const auto* message_id = core::string_member(update, "messageId")) {
+        if (state.message_id != *message_id) {
             state.message_id = *message_id;
             ++state.steps;
         }
-        sink.emit(AssistantDelta{std::move(*message_id), std::move(*text)});
+        sink.emit(AssistantDelta{*message_id, *text});
         return;
     }
     // "Info: " alone is trimmed to "Info:" and counts as empty too.
@@ -78,14 +78,14 @@ void message_chunk(DelegatedTurnState& state, const json& update, turnlog::TurnL
 
 std::string result_text(bool failed, const json& update) {
     if (failed) {
-        if (auto message = string_at(update, "/rawOutput/message"))
+        if (const auto* message = core::string_at(update, "/rawOutput/message"))
             return *message;
     }
-    if (auto joined = join_texts_at(find_at(update, "/rawOutput/contents"), "/text"))
+    if (auto joined = join_texts_at(core::find_at(update, "/rawOutput/contents"), "/text"))
         return *joined;
-    if (auto joined = join_texts_at(member(update, "content"), "/content/text"))
+    if (auto joined = join_texts_at(core::find_member(update, "content"), "/content/text"))
         return *joined;
-    if (auto content = string_at(update, "/rawOutput/content"))
+    if (const auto* content = core::string_at(update, "/rawOutput/content"))
         return *content;
     return {};
 }
@@ -93,35 +93,33 @@ std::string result_text(bool failed, const json& update) {
 }  // namespace
 
 void handle_session_update(DelegatedTurnState& state, const json& update, turnlog::TurnLog& sink) {
-    const auto kind = string_member(update, "sessionUpdate");
-    if (kind == "tool_call") {
+    if (core::is_string_member(update, "sessionUpdate", "tool_call")) {
         tool_call_starts(state, update, sink);
-    } else if (kind == "tool_call_update") {
-        if (auto call_id = string_member(update, "toolCallId"))
+    } else if (core::is_string_member(update, "sessionUpdate", "tool_call_update")) {
+        if (const auto* call_id = core::string_member(update, "toolCallId"))
             agent_tool_result(state, *call_id, update, sink);
-    } else if (kind == "agent_message_chunk") {
+    } else if (core::is_string_member(update, "sessionUpdate", "agent_message_chunk")) {
         message_chunk(state, update, sink);
     }
 }
 
 void agent_tool_result(DelegatedTurnState& state, const std::string& call_id, const json& update,
                        turnlog::TurnLog& sink) {
-    const auto status = string_member(update, "status");
-    if (status != "completed" && status != "failed")
+    const bool failed = core::is_string_member(update, "status", "failed");
+    if (!failed && !core::is_string_member(update, "status", "completed"))
         return;
     auto call = state.open_calls.find(call_id);
     if (call == state.open_calls.end() || call->second.finished)
         return;
     call->second.finished = true;
-    const bool failed = status == "failed";
-    const auto* structured = find_at(update, "/rawOutput/structuredContent");
+    const auto* structured = core::find_at(update, "/rawOutput/structuredContent");
     sink.emit(
         ToolCallFinished{call_id,
                          failed,
-                         core::truncate_chars(result_text(failed, update), kResultTextChars),
+                         runtime::display_text(result_text(failed, update)),
                          structured == nullptr ? std::nullopt : turnlog::rows_to_table(*structured),
                          {},
-                         elapsed_ms_since(call->second.started)});
+                         core::elapsed_ms_since(call->second.started)});
 }
 
 std::optional<std::string> join_texts_at(const json* value, std::string_view pointer) {
@@ -129,23 +127,17 @@ std::optional<std::string> join_texts_at(const json* value, std::string_view poi
         return std::nullopt;
     std::optional<std::string> joined;
     for (const auto& element : *value) {
-        auto text = string_at(element, pointer);
-        if (!text)
+        const auto* text = core::string_at(element, pointer);
+        if (text == nullptr)
             continue;
-        if (joined)
-            *joined += '\n' + *text;
-        else
-            joined = std::move(text);
+        if (joined) {
+            *joined += '\n';
+            *joined += *text;
+        } else {
+            joined = *text;
+        }
     }
     return joined;
-}
-
-std::uint64_t elapsed_ms_since(std::chrono::steady_clock::time_point started) {
-    const auto now = std::chrono::steady_clock::now();
-    if (now < started)
-        return 0;
-    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - started);
-    return static_cast<std::uint64_t>(elapsed.count());
 }
 
 }  // namespace vorlane::agent::delegate

@@ -6,6 +6,7 @@
 #include "agent/agent_texts.hpp"
 #include "agent/runtime/engine_requests.hpp"
 #include "async/race.hpp"
+#include "core/client_identity.hpp"
 
 namespace vorlane::agent::runtime {
 
@@ -13,6 +14,8 @@ namespace {
 
 using mcp::Json;
 
+// The MCP revision this client speaks.
+constexpr std::string_view kMcpProtocolVersion = "2025-11-25";
 constexpr std::size_t kHandshakeTailLines = 8;
 // How long a failed opening waits for the engine's end, so that its error output is complete.
 constexpr auto kExitDrainLimit = std::chrono::seconds(2);
@@ -71,8 +74,8 @@ bool oversized(const Opening& opening) {
 }  // namespace
 
 Json client_initialize_params() {
-    return Json{{"protocolVersion", texts::kProtocolVersion},
-                {"clientInfo", {{"name", texts::kClientName}, {"version", texts::kClientVersion}}},
+    return Json{{"protocolVersion", kMcpProtocolVersion},
+                {"clientInfo", {{"name", core::kClientName}, {"version", core::kClientVersion}}},
                 {"capabilities", {{"elicitation", {{"form", Json::object()}}}}}};
 }
 

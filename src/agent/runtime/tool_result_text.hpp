@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -14,6 +15,10 @@ namespace vorlane::agent::runtime {
 // The operator sees at most this many characters of a result; the model at most kModelTextLimit.
 inline constexpr std::size_t kDisplayTextLimit = 6000;
 inline constexpr std::size_t kModelTextLimit = 60000;
+
+// What the operator is shown of a tool's text, on either path: its first kDisplayTextLimit
+// characters followed by "...", or the whole text when it is no longer.
+std::string display_text(std::string_view text);
 
 // The text of a tool result's content: its text blocks joined by line feeds.
 std::string content_text(const nlohmann::json& result);

@@ -6,7 +6,7 @@
 #include "agent/runtime/engine_tool_call.hpp"
 #include "agent/turnlog/result_table.hpp"
 #include "async/race.hpp"
-#include "core/text.hpp"
+#include "core/elapsed.hpp"
 
 namespace vorlane::agent::runtime {
 
@@ -14,14 +14,6 @@ namespace {
 
 using turnlog::ToolCallFinished;
 using turnlog::ToolCallStarted;
-
-std::uint64_t elapsed_ms(std::chrono::steady_clock::time_point start) {
-    const auto now = std::chrono::steady_clock::now();
-    if (now < start)
-        return 0;
-    return static_cast<std::uint64_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count());
-}
 
 }  // namespace
 
@@ -38,7 +30,7 @@ boost::asio::awaitable<ToolOutcome> run_tool_call(std::uint64_t step, EngineTool
     auto calling = call_engine_tool(session, call.name, call.arguments);
     auto stopping = stop.register_wait().stopped();
     auto outcome = co_await async::first_of(std::move(calling), std::move(stopping));
-    const auto elapsed = elapsed_ms(start);
+    const auto elapsed = core::elapsed_ms_since(start);
     if (outcome.index() == 1) {
         sink.emit(
             ToolCallFinished{call.id, true, texts::kToolStoppedText, std::nullopt, {}, elapsed});
@@ -51,8 +43,7 @@ boost::asio::awaitable<ToolOutcome> run_tool_call(std::uint64_t step, EngineTool
     std::optional<turnlog::ResultTable> table;
     if (result.structured_content)
         table = turnlog::rows_to_table(*result.structured_content);
-    sink.emit(ToolCallFinished{call.id, result.is_error,
-                               core::truncate_chars(result.text, kDisplayTextLimit),
+    sink.emit(ToolCallFinished{call.id, result.is_error, display_text(result.text),
                                std::move(table), result.engine_notes, elapsed});
     co_return ToolFinished{ToolResult{call.id, call.name,
                                       model_content(result.text, result.structured_content),

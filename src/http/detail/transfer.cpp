@@ -1,10 +1,10 @@
 #include "http/detail/transfer.hpp"
 
 #include "async/oneshot.hpp"
+#include "core/text.hpp"
 #include "http/detail/curl_handles.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <optional>
 
 namespace vorlane::http::detail {
@@ -56,13 +56,6 @@ std::string_view trim_line(std::string_view text) {
     return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
-bool same_name(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 // Decides at the end of the final head whether the body is wanted.
 bool accept_head(Exchange& exchange) {
     long status = 0;
@@ -110,9 +103,9 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
         return length;
     const auto name = line.substr(0, colon);
     const auto value = trim_line(line.substr(colon + 1));
-    if (same_name(name, "content-type"))
+    if (core::equals_ignoring_ascii_case(name, "content-type"))
         exchange.answer.content_type = value;
-    else if (same_name(name, "location"))
+    else if (core::equals_ignoring_ascii_case(name, "location"))
         exchange.answer.location = value;
     return length;
 }

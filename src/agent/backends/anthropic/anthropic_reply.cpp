@@ -11,7 +11,7 @@ namespace {
 using nlohmann::json;
 
 StopReason stop_reason(const json& reply) {
-    const auto* reason = string_member(reply, "stop_reason");
+    const auto* reason = core::string_member(reply, "stop_reason");
     if (reason == nullptr || *reason == "end_turn" || *reason == "stop_sequence")
         return {StopReason::Kind::EndTurn, std::nullopt};
     if (*reason == "tool_use")
@@ -19,7 +19,7 @@ StopReason stop_reason(const json& reply) {
     if (*reason == "max_tokens")
         return {StopReason::Kind::MaxTokens, std::nullopt};
     if (*reason == "refusal") {
-        const auto* explanation = find_at(reply, "/stop_details/explanation");
+        const auto* explanation = core::find_at(reply, "/stop_details/explanation");
         const auto reason_text =
             refusal_reason(explanation != nullptr && explanation->is_string()
                                ? std::optional<std::string>(explanation->get<std::string>())
@@ -33,33 +33,34 @@ StopReason stop_reason(const json& reply) {
 }
 
 TokenUsage usage(const json& reply) {
-    const auto input = count_at(reply, "/usage/input_tokens");
-    const auto written = count_at(reply, "/usage/cache_creation_input_tokens");
-    const auto read = count_at(reply, "/usage/cache_read_input_tokens");
-    return {sum_counts({input, written, read}), count_at(reply, "/usage/output_tokens"), read};
+    const auto input = core::count_at(reply, "/usage/input_tokens");
+    const auto written = core::count_at(reply, "/usage/cache_creation_input_tokens");
+    const auto read = core::count_at(reply, "/usage/cache_read_input_tokens");
+    return {sum_counts({input, written, read}), core::count_at(reply, "/usage/output_tokens"),
+            read};
 }
 
 }  // namespace
 
 Result<ModelReply, InferenceError> read_anthropic_reply(const json& reply) {
-    const auto* content = find_member(reply, "content");
+    const auto* content = core::find_member(reply, "content");
     if (content == nullptr || !content->is_array())
         return fail(unreadable_reply(texts::kNoContentList));
 
     ModelReply out;
     for (const auto& block : *content) {
-        const auto* type = string_member(block, "type");
+        const auto* type = core::string_member(block, "type");
         if (type == nullptr)
             continue;
         if (*type == "text") {
-            if (const auto* text = string_member(block, "text"))
+            if (const auto* text = core::string_member(block, "text"))
                 out.text += *text;
         } else if (*type == "tool_use") {
-            const auto* id = string_member(block, "id");
-            const auto* name = string_member(block, "name");
+            const auto* id = core::string_member(block, "id");
+            const auto* name = core::string_member(block, "name");
             if (id == nullptr || name == nullptr)
                 return fail(unreadable_reply(texts::kToolCallNoIdOrName));
-            const auto* input = find_member(block, "input");
+            const auto* input = core::find_member(block, "input");
             out.tool_calls.push_back(
                 {*id, *name, input != nullptr && input->is_object() ? *input : json::object()});
         }
@@ -75,13 +76,13 @@ Result<ModelReply, InferenceError> read_anthropic_reply(const json& reply) {
 }
 
 std::optional<std::string> anthropic_error_message(const json& body) {
-    const auto* error = find_member(body, "error");
+    const auto* error = core::find_member(body, "error");
     if (error == nullptr || !error->is_object())
         return std::nullopt;
-    const auto* message = string_member(*error, "message");
+    const auto* message = core::string_member(*error, "message");
     if (message == nullptr)
         return std::nullopt;
-    const auto* type = string_member(*error, "type");
+    const auto* type = core::string_member(*error, "type");
     std::string text = fmt::format("{}: {}", type != nullptr ? *type : "", *message);
     std::string_view rest = text;
     while (rest.starts_with(": "))
@@ -93,7 +94,7 @@ std::optional<std::string> refusal_reason(const std::optional<std::string>& expl
                                           const json& reply) {
     if (explanation)
         return explanation;
-    const auto* category = find_at(reply, "/stop_details/category");
+    const auto* category = core::find_at(reply, "/stop_details/category");
     if (category != nullptr && category->is_string())
         return category->get<std::string>();
     return std::nullopt;

@@ -17,15 +17,15 @@ constexpr std::array<std::string_view, 5> kRefusingFinishReasons = {
     "SAFETY", "SPII", "BLOCKLIST", "RECITATION", "PROHIBITED_CONTENT"};
 
 TokenUsage usage(const json& reply) {
-    return {sum_counts({count_at(reply, "/usageMetadata/promptTokenCount"),
-                        count_at(reply, "/usageMetadata/toolUsePromptTokenCount")}),
-            sum_counts({count_at(reply, "/usageMetadata/candidatesTokenCount"),
-                        count_at(reply, "/usageMetadata/thoughtsTokenCount")}),
-            count_at(reply, "/usageMetadata/cachedContentTokenCount")};
+    return {sum_counts({core::count_at(reply, "/usageMetadata/promptTokenCount"),
+                        core::count_at(reply, "/usageMetadata/toolUsePromptTokenCount")}),
+            sum_counts({core::count_at(reply, "/usageMetadata/candidatesTokenCount"),
+                        core::count_at(reply, "/usageMetadata/thoughtsTokenCount")}),
+            core::count_at(reply, "/usageMetadata/cachedContentTokenCount")};
 }
 
 ModelReply blocked(TokenUsage usage, const json& reply) {
-    const auto* reason = find_at(reply, "/promptFeedback/blockReason");
+    const auto* reason = core::find_at(reply, "/promptFeedback/blockReason");
     const std::string text = reason != nullptr && reason->is_string()
                                  ? reason->get<std::string>()
                                  : std::string(texts::kNoReasonGiven);
@@ -36,7 +36,7 @@ ModelReply blocked(TokenUsage usage, const json& reply) {
 }
 
 StopReason finish_reason_stop(const json& candidate) {
-    const auto* member = string_member(candidate, "finishReason");
+    const auto* member = core::string_member(candidate, "finishReason");
     const std::string reason = member != nullptr ? *member : std::string();
     if (reason.empty() || reason == "STOP")
         return {StopReason::Kind::EndTurn, std::nullopt};
@@ -54,19 +54,19 @@ StopReason finish_reason_stop(const json& candidate) {
 Result<void, InferenceError> read_part(const json& part, ModelReply& out) {
     if (!part.is_object())
         return {};
-    const auto* thought = find_member(part, "thought");
+    const auto* thought = core::find_member(part, "thought");
     if (thought != nullptr && thought->is_boolean() && thought->get<bool>())
         return {};
-    if (const auto* text = string_member(part, "text"))
+    if (const auto* text = core::string_member(part, "text"))
         out.text += *text;
-    const auto* call = find_member(part, "functionCall");
+    const auto* call = core::find_member(part, "functionCall");
     if (call == nullptr)
         return {};
-    const auto* name = string_member(*call, "name");
+    const auto* name = core::string_member(*call, "name");
     if (!call->is_object() || call->empty() || name == nullptr)
         return fail(unreadable_reply(texts::kFunctionCallNoName));
     const auto* id = non_empty_string_member(*call, "id");
-    const auto* args = find_member(*call, "args");
+    const auto* args = core::find_member(*call, "args");
     out.tool_calls.push_back(
         {id != nullptr ? *id : fmt::format("{}{}", kLocalCallPrefix, out.tool_calls.size() + 1),
          *name, args != nullptr && args->is_object() ? *args : json::object()});
@@ -77,12 +77,12 @@ Result<void, InferenceError> read_part(const json& part, ModelReply& out) {
 
 Result<ModelReply, InferenceError> read_gemini_reply(const json& reply) {
     const TokenUsage counts = usage(reply);
-    const auto* candidate = find_at(reply, "/candidates/0");
+    const auto* candidate = core::find_at(reply, "/candidates/0");
     if (candidate == nullptr)
         return blocked(counts, reply);
 
-    const auto* content = find_member(*candidate, "content");
-    const auto* parts = content != nullptr ? find_member(*content, "parts") : nullptr;
+    const auto* content = core::find_member(*candidate, "content");
+    const auto* parts = content != nullptr ? core::find_member(*content, "parts") : nullptr;
     if (parts != nullptr && !parts->is_array())
         parts = nullptr;
 
@@ -107,13 +107,13 @@ Result<ModelReply, InferenceError> read_gemini_reply(const json& reply) {
 }
 
 std::optional<std::string> gemini_error_message(const json& body) {
-    const auto* error = find_member(body, "error");
+    const auto* error = core::find_member(body, "error");
     if (error == nullptr || !error->is_object())
         return std::nullopt;
-    const auto* message = string_member(*error, "message");
+    const auto* message = core::string_member(*error, "message");
     if (message == nullptr)
         return std::nullopt;
-    const auto* status = string_member(*error, "status");
+    const auto* status = core::string_member(*error, "status");
     const std::string text = fmt::format("{} {}", status != nullptr ? *status : "", *message);
     return std::string(core::trim_white_space(text));
 }

@@ -15,7 +15,7 @@ using nlohmann::json;
 // The arguments of a call: an object as it is; a string holding a JSON object as that object; a
 // blank string or any other type as {}; any other string as {"unparsed_arguments": text}.
 json call_arguments(const json& call) {
-    const auto* arguments = find_at(call, "/function/arguments");
+    const auto* arguments = core::find_at(call, "/function/arguments");
     if (arguments == nullptr)
         return json::object();
     if (arguments->is_object())
@@ -34,13 +34,13 @@ json call_arguments(const json& call) {
 
 Result<std::vector<ToolCall>, InferenceError> read_tool_calls(const json& message) {
     std::vector<ToolCall> calls;
-    const auto* list = find_member(message, "tool_calls");
+    const auto* list = core::find_member(message, "tool_calls");
     if (list == nullptr || !list->is_array())
         return calls;
     std::size_t position = 0;
     for (const auto& element : *list) {
         ++position;
-        const auto* name = find_at(element, "/function/name");
+        const auto* name = core::find_at(element, "/function/name");
         if (name == nullptr || !name->is_string())
             return fail(unreadable_reply(texts::kToolCallNoName));
         const auto* id = non_empty_string_member(element, "id");
@@ -51,7 +51,7 @@ Result<std::vector<ToolCall>, InferenceError> read_tool_calls(const json& messag
 }
 
 StopReason finish_reason_stop(const json& choice) {
-    const auto* reason = string_member(choice, "finish_reason");
+    const auto* reason = core::string_member(choice, "finish_reason");
     if (reason == nullptr || *reason == "stop")
         return {StopReason::Kind::EndTurn, std::nullopt};
     if (*reason == "length")
@@ -80,10 +80,10 @@ json raw_copy(const json& message, const std::vector<ToolCall>& calls) {
 }  // namespace
 
 Result<ModelReply, InferenceError> read_openai_reply(const json& reply) {
-    const auto* choice = find_at(reply, "/choices/0");
+    const auto* choice = core::find_at(reply, "/choices/0");
     if (choice == nullptr)
         return fail(unreadable_reply(texts::kNoChoices));
-    const auto* message = find_member(*choice, "message");
+    const auto* message = core::find_member(*choice, "message");
     // A message that is neither an object nor null could not be sent back as one message.
     if (message == nullptr || !(message->is_object() || message->is_null()))
         return fail(unreadable_reply(texts::kNoMessage));
@@ -105,20 +105,21 @@ Result<ModelReply, InferenceError> read_openai_reply(const json& reply) {
         out.stop = finish_reason_stop(*choice);
     }
 
-    out.usage.input_tokens = count_at(reply, "/usage/prompt_tokens");
-    out.usage.output_tokens = count_at(reply, "/usage/completion_tokens");
-    out.usage.cached_input_tokens = count_at(reply, "/usage/prompt_tokens_details/cached_tokens");
+    out.usage.input_tokens = core::count_at(reply, "/usage/prompt_tokens");
+    out.usage.output_tokens = core::count_at(reply, "/usage/completion_tokens");
+    out.usage.cached_input_tokens =
+        core::count_at(reply, "/usage/prompt_tokens_details/cached_tokens");
     out.raw = raw_copy(*message, out.tool_calls);
     return out;
 }
 
 std::optional<std::string> openai_error_message(const json& body) {
-    const auto* error = find_member(body, "error");
+    const auto* error = core::find_member(body, "error");
     if (error == nullptr)
         return std::nullopt;
     if (error->is_string())
         return error->get<std::string>();
-    if (const auto* message = string_member(*error, "message"))
+    if (const auto* message = core::string_member(*error, "message"))
         return *message;
     return std::nullopt;
 }

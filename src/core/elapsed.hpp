@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <limits>
 
-namespace vorlane::query {
+namespace vorlane::core {
 
 // Whole milliseconds since `start` on the monotonic clock, rounded down, saturating at the largest
 // unsigned 64-bit value.
@@ -18,4 +18,4 @@ inline std::uint64_t elapsed_ms_since(std::chrono::steady_clock::time_point star
     return static_cast<std::uint64_t>(elapsed) > most ? most : static_cast<std::uint64_t>(elapsed);
 }
 
-}  // namespace vorlane::query
+}  // namespace vorlane::core
