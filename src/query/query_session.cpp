@@ -45,7 +45,7 @@ std::vector<Notice> QuerySession::take_notices() {
 namespace {
 
 StatementError connect_failure(std::string reason) {
-    return client_failure(fmt::format(fmt::runtime(texts::kConnectFailed), reason), true);
+    return client_failure(fmt::format(texts::kConnectFailed, reason), true);
 }
 
 // The parameters of every connection to the engine, and nothing else: what the server does not

@@ -33,8 +33,7 @@ std::string io_reason(const boost::system::error_code& error) {
 StatementError io_failure(const boost::system::error_code& error) {
     if (error == boost::asio::error::eof || error == boost::asio::error::connection_reset)
         return client_failure(texts::kConnectionClosed, true);
-    return client_failure(fmt::format(fmt::runtime(texts::kConnectionFailed), io_reason(error)),
-                          true);
+    return client_failure(fmt::format(texts::kConnectionFailed, io_reason(error)), true);
 }
 
 Notice notice_from(wire::ServerReport report) {

@@ -27,7 +27,7 @@ std::string append_stderr_tail(std::string message, const std::vector<std::strin
 core::IpcError agent_timeout_error(std::string_view agent_name, std::string_view action,
                                    std::chrono::seconds limit, const AcpConnection& connection) {
     return core::IpcError::agent(append_stderr_tail(
-        fmt::format(fmt::runtime(texts::kDidNotAnswerInTime), agent_name, action, limit.count()),
+        fmt::format(texts::kDidNotAnswerInTime, agent_name, action, limit.count()),
         connection.stderr_lines(kQuotedStderrLines)));
 }
 
@@ -35,9 +35,9 @@ std::optional<core::IpcError> agent_exchange_error(std::string_view agent_name,
                                                    const AcpError& error) {
     if (error.kind == AcpError::Kind::Unreadable)
         return core::IpcError::agent(
-            fmt::format(fmt::runtime(texts::kUnreadableAnswer), agent_name, error.detail));
+            fmt::format(texts::kUnreadableAnswer, agent_name, error.detail));
     if (error.kind == AcpError::Kind::Oversized)
-        return core::IpcError::agent(fmt::format(fmt::runtime(texts::kLineTooLong), agent_name));
+        return core::IpcError::agent(fmt::format(texts::kLineTooLong, agent_name));
     return std::nullopt;
 }
 
@@ -46,8 +46,7 @@ std::optional<core::IpcError> not_signed_in_error(std::string_view agent_name,
                                                   const AcpError& error) {
     if (error.kind != AcpError::Kind::Remote || remote_code(error) != kNotSignedInCode)
         return std::nullopt;
-    return core::IpcError::agent(
-        fmt::format(fmt::runtime(texts::kNotSignedIn), agent_name, sign_in_hint));
+    return core::IpcError::agent(fmt::format(texts::kNotSignedIn, agent_name, sign_in_hint));
 }
 
 core::IpcError agent_start_error(std::string_view agent_name, std::string_view sign_in_hint,
@@ -56,12 +55,12 @@ core::IpcError agent_start_error(std::string_view agent_name, std::string_view s
         return std::move(*exchange);
     if (error.kind != AcpError::Kind::Remote)
         return core::IpcError::agent(
-            append_stderr_tail(fmt::format(fmt::runtime(texts::kStoppedWhileStarting), agent_name),
+            append_stderr_tail(fmt::format(texts::kStoppedWhileStarting, agent_name),
                                connection.stderr_lines(kQuotedStderrLines)));
     if (auto not_signed_in = not_signed_in_error(agent_name, sign_in_hint, error))
         return std::move(*not_signed_in);
     return core::IpcError::agent(
-        fmt::format(fmt::runtime(texts::kCouldNotStartSession), agent_name, remote_message(error)));
+        fmt::format(texts::kCouldNotStartSession, agent_name, remote_message(error)));
 }
 
 }  // namespace vorlane::agent::acp

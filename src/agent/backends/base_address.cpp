@@ -25,7 +25,7 @@ std::optional<std::string> plain_http_refusal(const core::InferenceSettings& set
     const auto url = http::parse_url(base_address(settings));
     if (!url || url->scheme != "http" || http::is_loopback_host(url->host))
         return std::nullopt;
-    return fmt::format(fmt::runtime(texts::kPlainHttpRefused), url->host);
+    return fmt::format(texts::kPlainHttpRefused, url->host);
 }
 
 }  // namespace vorlane::agent::backends

@@ -40,7 +40,7 @@ Result<nlohmann::json, InferenceError> read_exchange_reply(
     if (status >= 200 && status <= 299) {
         if (!parsed)
             return fail(InferenceError{InferenceError::Kind::UnreadableReply,
-                                       fmt::format(fmt::runtime(texts::kNotJson), parsed.error())});
+                                       fmt::format(texts::kNotJson, parsed.error())});
         return std::move(parsed).value();
     }
     std::optional<std::string> message;
@@ -53,7 +53,7 @@ Result<nlohmann::json, InferenceError> read_exchange_reply(
         message = core::truncate_chars(quoted, kQuotedBodyChars);
     }
     return fail(InferenceError{status_error_kind(status),
-                               fmt::format(fmt::runtime(texts::kHttpStatus), status, *message)});
+                               fmt::format(texts::kHttpStatus, status, *message)});
 }
 
 }  // namespace vorlane::agent::backends

@@ -5,30 +5,23 @@
 
 namespace vorlane::agent::backends {
 
-namespace {
-
-std::string_view sentence(InferenceError::Kind kind) {
-    switch (kind) {
-        case InferenceError::Kind::KeyRejected:
-            return texts::kKeyRejected;
-        case InferenceError::Kind::RateLimited:
-            return texts::kRateLimited;
-        case InferenceError::Kind::Unavailable:
-            return texts::kUnavailable;
-        case InferenceError::Kind::Rejected:
-            return texts::kRejected;
-        case InferenceError::Kind::Unreachable:
-            return texts::kUnreachable;
-        case InferenceError::Kind::UnreadableReply:
-            return texts::kUnreadableReply;
-    }
-    return texts::kUnreachable;
-}
-
-}  // namespace
-
 std::string inference_error_text(const InferenceError& error) {
-    return fmt::format(fmt::runtime(sentence(error.kind)), error.detail);
+    using Kind = InferenceError::Kind;
+    switch (error.kind) {
+        case Kind::KeyRejected:
+            return fmt::format(texts::kKeyRejected, error.detail);
+        case Kind::RateLimited:
+            return fmt::format(texts::kRateLimited, error.detail);
+        case Kind::Unavailable:
+            return fmt::format(texts::kUnavailable, error.detail);
+        case Kind::Rejected:
+            return fmt::format(texts::kRejected, error.detail);
+        case Kind::Unreachable:
+            break;
+        case Kind::UnreadableReply:
+            return fmt::format(texts::kUnreadableReply, error.detail);
+    }
+    return fmt::format(texts::kUnreachable, error.detail);
 }
 
 }  // namespace vorlane::agent::backends

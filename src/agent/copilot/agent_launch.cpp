@@ -23,7 +23,7 @@ core::IpcError refused(std::string text) {
 Result<std::string, std::string> path_text(std::string_view os_text) {
     if (core::is_valid_utf8(os_text))
         return std::string(os_text);
-    return fail(fmt::format(fmt::runtime(texts::kPathNotUnicode), core::to_valid_utf8(os_text)));
+    return fail(fmt::format(texts::kPathNotUnicode, core::to_valid_utf8(os_text)));
 }
 
 bool is_safe_tool_name(std::string_view name) {
@@ -71,8 +71,8 @@ AgentLauncher prepare_agent_launch(LaunchPlan plan, std::string agent_name) {
                platform::ChildCommand command) -> Result<platform::ChildCommand, core::IpcError> {
         for (const auto& name : plan.tool_names) {
             if (!is_safe_tool_name(name))
-                return fail(refused(fmt::format(fmt::runtime(texts::kToolNameRefused), agent_name,
-                                                core::to_valid_utf8(name))));
+                return fail(refused(
+                    fmt::format(texts::kToolNameRefused, agent_name, core::to_valid_utf8(name))));
         }
         std::vector<std::string> args;
         for (const auto& argument : command.arguments) {
@@ -90,7 +90,7 @@ AgentLauncher prepare_agent_launch(LaunchPlan plan, std::string agent_name) {
 
         const auto document = mcp_config_document(args, *program, *cwd);
         if (auto written = base::replace_file(plan.config_path, document); !written)
-            return fail(refused(fmt::format(fmt::runtime(texts::kConfigNotWritten),
+            return fail(refused(fmt::format(texts::kConfigNotWritten,
                                             core::to_valid_utf8(plan.config_path.native()),
                                             base::errno_text(written.error().error))));
         return platform::ChildCommand{plan.program, cli_arguments(plan), plan.cwd};

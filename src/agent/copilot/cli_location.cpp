@@ -24,7 +24,7 @@ Result<std::filesystem::path, core::IpcError> locate_cli(
             !std::filesystem::is_directory(program, error))
             return program;
         return fail(core::IpcError::agent(
-            fmt::format(fmt::runtime(texts::kProgramNotAFile), core::to_valid_utf8(*configured))));
+            fmt::format(texts::kProgramNotAFile, core::to_valid_utf8(*configured))));
     }
     if (path_variable) {
         if (auto found = platform::find_on_path(kCliFileName, *path_variable))

@@ -37,8 +37,7 @@ ReplyToAgent decline_permission(const DelegatedTurnState& state, json id, const 
     const auto* given = core::string_at(params, "/toolCall/title");
     const auto title = core::truncate_chars(
         given != nullptr ? std::string_view(*given) : texts::kUnnamedTool, kPermissionTitleChars);
-    sink.emit(AgentNotice{
-        fmt::format(fmt::runtime(texts::kPermissionDeclined), state.agent.name, title)});
+    sink.emit(AgentNotice{fmt::format(texts::kPermissionDeclined, state.agent.name, title)});
     return {std::move(id),
             acp::AcpReply{acp::AcpReply::Result{{{"outcome", declining_outcome(params)}}}}};
 }
@@ -58,7 +57,7 @@ void handle_session_event(DelegatedTurnState& state, const json& params) {
                       core::copy_of(core::string_at(params, "/data/agentDisplayName")));
     const auto* parent = core::find_at(params, "/data/parentId");
     if (parent != nullptr && !parent->is_null() && !state.stop_notice)
-        state.stop_notice = fmt::format(fmt::runtime(texts::kNestedSubagent), state.agent.name);
+        state.stop_notice = fmt::format(texts::kNestedSubagent, state.agent.name);
 }
 
 }  // namespace
@@ -95,11 +94,10 @@ std::string register_subagent(DelegatedTurnState& state, const std::string& agen
             name = core::truncate_chars(trimmed, 40);
     }
     if (name.empty())
-        name = fmt::format(fmt::runtime(texts::kSubagentName), state.subagents.size() + 1);
+        name = fmt::format(texts::kSubagentName, state.subagents.size() + 1);
     state.subagents.emplace(agent_id, name);
     if (state.subagents.size() > kSubagentLimit && !state.stop_notice)
-        state.stop_notice =
-            fmt::format(fmt::runtime(texts::kTooManySubagents), state.agent.name, kSubagentLimit);
+        state.stop_notice = fmt::format(texts::kTooManySubagents, state.agent.name, kSubagentLimit);
     return name;
 }
 

@@ -21,8 +21,8 @@ Result<void, core::IpcError> may_start(const std::string& program, const core::S
     const bool saved = settings.inference && settings.inference->program == program;
     if (saved || copilot::is_cli_file(path))
         return {};
-    return fail(core::IpcError::agent(
-        fmt::format(fmt::runtime(texts::kNotTheCli), core::to_valid_utf8(program))));
+    return fail(
+        core::IpcError::agent(fmt::format(texts::kNotTheCli, core::to_valid_utf8(program))));
 }
 
 }  // namespace

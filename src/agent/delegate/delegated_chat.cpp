@@ -28,9 +28,9 @@ TurnSummary stopped_before_opening() {
 
 DelegateStarted started_event(const DelegateSession& session, core::SafetyMode mode) {
     return {std::string(core::safety_mode_text(mode)),
-            fmt::format(fmt::runtime(texts::kAgentCli), session.agent.name),
+            fmt::format(texts::kAgentCli, session.agent.name),
             session.version,
-            fmt::format(fmt::runtime(texts::kProtocolName), acp::kProtocolVersion),
+            fmt::format(texts::kProtocolName, acp::kProtocolVersion),
             session.current_model,
             session.tool_count};
 }
@@ -77,8 +77,7 @@ asio::awaitable<Result<TurnSummary, core::IpcError>> delegated_chat_turn(
         if (held) {
             const auto reason =
                 held_mode != mode ? texts::kSafetyModeChanged : texts::kPreviousSessionEnded;
-            sink.emit(AgentNotice{
-                fmt::format(fmt::runtime(texts::kSessionReplaced), reason, agent.name)});
+            sink.emit(AgentNotice{fmt::format(texts::kSessionReplaced, reason, agent.name)});
         }
         sink.emit(started_event(**opened, mode));
         slot.options = options;

@@ -172,9 +172,8 @@ asio::awaitable<void> DelegatedTurn::cancel_once_written(PromptExchange& exchang
 }
 
 void DelegatedTurn::close_open_calls() {
-    const auto text = stopped_
-                          ? std::string(agent::texts::kToolStoppedText)
-                          : fmt::format(fmt::runtime(texts::kCallWithoutResult), state_.agent.name);
+    const auto text = stopped_ ? std::string(agent::texts::kToolStoppedText)
+                               : fmt::format(texts::kCallWithoutResult, state_.agent.name);
     for (const auto& id : state_.call_order) {
         auto call = state_.open_calls.find(id);
         if (call == state_.open_calls.end() || call->second.finished)
@@ -195,16 +194,16 @@ Result<TurnSummary, core::IpcError> DelegatedTurn::result_of(PromptReply reply) 
         if (auto exchange = acp::agent_exchange_error(name, error))
             return fail(std::move(*exchange));
         if (error.kind == acp::AcpError::Kind::Closed)
-            return fail(core::IpcError::agent(
-                with_stderr(fmt::format(fmt::runtime(texts::kStoppedUnexpectedly), name))));
+            return fail(
+                core::IpcError::agent(with_stderr(fmt::format(texts::kStoppedUnexpectedly, name))));
         if (auto not_signed_in = acp::not_signed_in_error(name, state_.agent.sign_in_hint, error))
             return fail(std::move(*not_signed_in));
         return fail(core::IpcError::agent(
-            fmt::format(fmt::runtime(texts::kReportedError), name, acp::remote_message(error))));
+            fmt::format(texts::kReportedError, name, acp::remote_message(error))));
     }
     auto outcome = read_prompt_result(*reply);
     if (outcome.request_limit)
-        sink_.emit(AgentNotice{fmt::format(fmt::runtime(texts::kRequestLimitReached), name)});
+        sink_.emit(AgentNotice{fmt::format(texts::kRequestLimitReached, name)});
     return TurnSummary{state_.steps, state_.tool_calls, stopped_ || outcome.cancelled, outcome.stop,
                        outcome.usage};
 }

@@ -105,8 +105,8 @@ asio::awaitable<Result<StartedAgent, core::IpcError>> start_agent(
     const std::filesystem::path& workspace) {
     const auto& sessions = *environment.sessions_folder;
     if (auto error = core::create_private_folders(workspace))
-        co_return fail(agent_error(fmt::format(fmt::runtime(texts::kSessionsFolderNotCreated),
-                                               shown(workspace), base::errno_text(error.value()))));
+        co_return fail(agent_error(fmt::format(texts::kSessionsFolderNotCreated, shown(workspace),
+                                               base::errno_text(error.value()))));
 
     auto program = copilot::locate_cli(options.program, path_variable());
     if (!program)
@@ -142,13 +142,12 @@ asio::awaitable<Result<DelegateSession, core::IpcError>> handshake(
     if (!initialized)
         co_return fail(std::move(initialized).error());
     if (auto mismatch = protocol_mismatch(*initialized))
-        co_return fail(agent_error(
-            fmt::format(fmt::runtime(texts::kProtocolMismatch), agent.name, *mismatch)));
+        co_return fail(agent_error(fmt::format(texts::kProtocolMismatch, agent.name, *mismatch)));
     const auto* version = core::string_at(*initialized, "/agentInfo/version");
 
     if (!core::is_valid_utf8(workspace.native()))
-        co_return fail(agent_error(
-            fmt::format(fmt::runtime(texts::kFolderNotUnicode), agent.name, shown(workspace))));
+        co_return fail(
+            agent_error(fmt::format(texts::kFolderNotUnicode, agent.name, shown(workspace))));
     json new_session = {{"cwd", workspace.native()}, {"mcpServers", json::array()}};
     auto open = handshake_request(connection, "session/new", std::move(new_session),
                                   texts::kActionOpenSession, limits);
@@ -157,8 +156,7 @@ asio::awaitable<Result<DelegateSession, core::IpcError>> handshake(
         co_return fail(std::move(created).error());
     const auto* session_id = core::string_member(*created, "sessionId");
     if (session_id == nullptr)
-        co_return fail(
-            agent_error(fmt::format(fmt::runtime(texts::kSessionWithoutId), agent.name)));
+        co_return fail(agent_error(fmt::format(texts::kSessionWithoutId, agent.name)));
 
     DelegateSession session{*session_id,
                             version != nullptr ? *version : std::string(),
@@ -176,8 +174,8 @@ asio::awaitable<Result<void, core::IpcError>> select_model(DelegateSession& sess
                                                            DelegateLimits limits) {
     json choice = {{"configId", "model"}, {"sessionId", session.session_id}, {"value", model}};
     Refusal refused = [&agent = session.agent, model](const acp::AcpError& error) {
-        return agent_error(fmt::format(fmt::runtime(texts::kModelRefused), agent.name, model,
-                                       acp::remote_message(error)));
+        return agent_error(
+            fmt::format(texts::kModelRefused, agent.name, model, acp::remote_message(error)));
     };
     auto choose =
         handshake_request(session.connection, "session/set_config_option", std::move(choice),

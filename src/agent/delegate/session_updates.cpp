@@ -72,8 +72,7 @@ void message_chunk(DelegatedTurnState& state, const json& update, turnlog::TurnL
         line = core::trim_white_space(line.substr(5));
     if (line.empty() || line.starts_with("Disabled tools:"))
         return;
-    sink.emit(
-        AgentNotice{fmt::format(fmt::runtime(texts::kAgentInfoLine), state.agent.name, line)});
+    sink.emit(AgentNotice{fmt::format(texts::kAgentInfoLine, state.agent.name, line)});
 }
 
 std::string result_text(bool failed, const json& update) {

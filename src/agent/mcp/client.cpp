@@ -67,10 +67,11 @@ struct ClientState : std::enable_shared_from_this<ClientState> {
 
     static McpFailure breach(const jsonrpc::Response& response, std::uint64_t expected) {
         const auto got = jsonrpc::compact(response.id);
-        const auto* text = std::holds_alternative<jsonrpc::RpcError>(response.outcome)
-                               ? texts::kHandshakeUncorrelated
-                               : texts::kHandshakeIdConflict;
-        return McpFailure::of(Kind::Unexpected, fmt::format(fmt::runtime(text), expected, got));
+        if (std::holds_alternative<jsonrpc::RpcError>(response.outcome))
+            return McpFailure::of(Kind::Unexpected,
+                                  fmt::format(texts::kHandshakeUncorrelated, expected, got));
+        return McpFailure::of(Kind::Unexpected,
+                              fmt::format(texts::kHandshakeIdConflict, expected, got));
     }
 
     void start_serving(jsonrpc::Request request) {
@@ -225,8 +226,8 @@ awaitable<Result<Json, HandshakeFailure>> McpClient::initialize(Json params) {
     const auto version = result.is_object() ? result.find("protocolVersion") : result.end();
     if (!result.is_object() || version == result.end() || !version->is_string())
         co_return fail(at_step(
-            McpFailure::of(Kind::Unexpected, fmt::format(fmt::runtime(texts::kHandshakeNotResult),
-                                                         jsonrpc::compact(result))),
+            McpFailure::of(Kind::Unexpected,
+                           fmt::format(texts::kHandshakeNotResult, jsonrpc::compact(result))),
             HandshakeStep::Initialize));
     auto noted = co_await state->connection->notify("notifications/initialized", std::nullopt);
     if (!noted)

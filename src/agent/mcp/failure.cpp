@@ -33,18 +33,18 @@ std::string remote_summary(const McpFailure& failure) {
 std::string failure_text(const McpFailure& failure) {
     switch (failure.kind) {
         case Kind::Remote:
-            return fmt::format(fmt::runtime(texts::kMcpRpcError), remote_summary(failure));
+            return fmt::format(texts::kMcpRpcError, remote_summary(failure));
         case Kind::Send:
-            return fmt::format(fmt::runtime(texts::kMcpSendError), failure.detail);
+            return fmt::format(texts::kMcpSendError, failure.detail);
         case Kind::Closed:
             return texts::kMcpClosed;
         case Kind::Oversized:
             return texts::kEngineLineTooLong;
         case Kind::Cancelled:
-            return fmt::format(fmt::runtime(texts::kMcpCancelled),
+            return fmt::format(texts::kMcpCancelled,
                                failure.detail.empty() ? texts::kMcpNoReason : failure.detail);
         case Kind::Unreadable:
-            return fmt::format(fmt::runtime(texts::kMcpUnreadable), failure.detail);
+            return fmt::format(texts::kMcpUnreadable, failure.detail);
         case Kind::Unexpected:
             break;
     }
@@ -52,20 +52,18 @@ std::string failure_text(const McpFailure& failure) {
 }
 
 McpFailure input_rounds_failure(unsigned rounds) {
-    return McpFailure::of(Kind::Unexpected,
-                          fmt::format(fmt::runtime(texts::kMcpInputRounds), rounds));
+    return McpFailure::of(Kind::Unexpected, fmt::format(texts::kMcpInputRounds, rounds));
 }
 
 std::string handshake_failure_text(const HandshakeFailure& handshake) {
     const auto& failure = handshake.failure;
     switch (failure.kind) {
         case Kind::Remote:
-            return fmt::format(fmt::runtime(texts::kHandshakeRpcError), remote_summary(failure));
+            return fmt::format(texts::kHandshakeRpcError, remote_summary(failure));
         case Kind::Send:
-            return fmt::format(fmt::runtime(texts::kHandshakeSend), failure.detail,
-                               step_text(handshake.step));
+            return fmt::format(texts::kHandshakeSend, failure.detail, step_text(handshake.step));
         case Kind::Closed:
-            return fmt::format(fmt::runtime(texts::kHandshakeClosed), texts::kHandshakeAwaited);
+            return fmt::format(texts::kHandshakeClosed, texts::kHandshakeAwaited);
         case Kind::Cancelled:
             return texts::kHandshakeCancelled;
         case Kind::Oversized:

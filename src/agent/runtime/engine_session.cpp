@@ -21,7 +21,7 @@ constexpr std::size_t kHandshakeTailLines = 8;
 constexpr auto kExitDrainLimit = std::chrono::seconds(2);
 
 std::string timed_out(std::chrono::milliseconds limit) {
-    return fmt::format(fmt::runtime(texts::kTimedOut), static_cast<double>(limit.count()) / 1000);
+    return fmt::format(texts::kTimedOut, static_cast<double>(limit.count()) / 1000);
 }
 
 ToolSpec tool_spec(const Json& tool) {
@@ -105,8 +105,7 @@ open_engine_session(boost::asio::any_io_executor executor, platform::PipedChild 
     if (opening.listing) {
         const auto why =
             in_time ? mcp::failure_text(*opening.listing_failed) : timed_out(limits.opening);
-        co_return fail(
-            core::IpcError::agent(fmt::format(fmt::runtime(texts::kListingFailed), why)));
+        co_return fail(core::IpcError::agent(fmt::format(texts::kListingFailed, why)));
     }
     const auto why = in_time ? mcp::handshake_failure_text(*opening.handshake_failed)
                              : timed_out(limits.opening);
@@ -114,8 +113,8 @@ open_engine_session(boost::asio::any_io_executor executor, platform::PipedChild 
         co_await platform::stop_child(*session->child_guard, kExitDrainLimit);
     const auto tail = session->stderr_tail ? session->stderr_tail->last_lines(kHandshakeTailLines)
                                            : std::vector<std::string>{};
-    co_return fail(core::IpcError::agent(
-        fmt::format(fmt::runtime(texts::kHandshakeFailed), why, fmt::join(tail, "\n"))));
+    co_return fail(
+        core::IpcError::agent(fmt::format(texts::kHandshakeFailed, why, fmt::join(tail, "\n"))));
 }
 
 boost::asio::awaitable<void> close_engine_session(std::unique_ptr<EngineToolSession> session) {

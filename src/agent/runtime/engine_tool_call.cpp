@@ -56,16 +56,16 @@ boost::asio::awaitable<Result<EngineToolResult, core::IpcError>> call_engine_too
         co_return fail(core::IpcError::agent(texts::kEngineLineTooLong));
     const auto failure = mcp::failure_text(answer.error());
     if (!is_closed(session)) {
-        co_return EngineToolResult{fmt::format(fmt::runtime(texts::kToolCallFailed), failure),
-                                   std::nullopt, std::move(notes), true};
+        co_return EngineToolResult{fmt::format(texts::kToolCallFailed, failure), std::nullopt,
+                                   std::move(notes), true};
     }
     // The engine is gone or going: let its error output drain before quoting it.
     if (session.child_guard)
         co_await platform::stop_child(*session.child_guard, std::chrono::seconds(2));
     const auto tail = session.stderr_tail ? session.stderr_tail->last_lines(kStoppedTailLines)
                                           : std::vector<std::string>{};
-    co_return fail(core::IpcError::agent(
-        fmt::format(fmt::runtime(texts::kEngineStopped), failure, fmt::join(tail, "\n"))));
+    co_return fail(
+        core::IpcError::agent(fmt::format(texts::kEngineStopped, failure, fmt::join(tail, "\n"))));
 }
 
 }  // namespace vorlane::agent::runtime

@@ -40,7 +40,7 @@ std::string model_content(const std::string& text,
     const auto length = core::count_chars(content);
     if (length > kModelTextLimit) {
         content.resize(core::take_chars(content, kModelTextLimit).size());
-        content += fmt::format(fmt::runtime(texts::kOutputCut), length - kModelTextLimit);
+        content += fmt::format(texts::kOutputCut, length - kModelTextLimit);
     }
     return content;
 }

@@ -152,8 +152,7 @@ boost::asio::awaitable<Result<TurnSummary, IpcError>> Turn::run(std::string text
 
     for (;;) {
         if (summary_.steps >= kMaxSteps) {
-            sink_.emit(
-                turnlog::Notice{fmt::format(fmt::runtime(texts::kStepLimitNotice), kMaxSteps)});
+            sink_.emit(turnlog::Notice{fmt::format(texts::kStepLimitNotice, kMaxSteps)});
             summary_.stop = {backends::StopReason::Kind::Other, std::string(texts::kStepLimit)};
             break;
         }

@@ -44,8 +44,7 @@ Step StartupExchange::advance(ReceiveBuffer& buffer) {
                 }
                 if (*request == kAuthCleartext || *request == kAuthMd5 || *request == kAuthSasl)
                     return failed(texts::kAsksForPassword);
-                return failed(
-                    fmt::format(fmt::runtime(texts::kUnsupportedAuthentication), *request));
+                return failed(fmt::format(texts::kUnsupportedAuthentication, *request));
             }
             case 'E': {
                 auto report = read_server_report(frame.body);

@@ -26,7 +26,7 @@ StopReason stop_reason(const json& reply) {
                                : std::nullopt,
                            reply);
         return {StopReason::Kind::Refused,
-                fmt::format(fmt::runtime(texts::kModelDeclined),
+                fmt::format(texts::kModelDeclined,
                             reason_text.value_or(std::string(texts::kNoReasonGiven)))};
     }
     return {StopReason::Kind::Other, *reason};

@@ -31,7 +31,7 @@ ModelReply blocked(TokenUsage usage, const json& reply) {
                                  : std::string(texts::kNoReasonGiven);
     ModelReply out;
     out.usage = usage;
-    out.stop = {StopReason::Kind::Refused, fmt::format(fmt::runtime(texts::kRequestBlocked), text)};
+    out.stop = {StopReason::Kind::Refused, fmt::format(texts::kRequestBlocked, text)};
     return out;
 }
 
@@ -44,8 +44,7 @@ StopReason finish_reason_stop(const json& candidate) {
         return {StopReason::Kind::MaxTokens, std::nullopt};
     for (const auto refusing : kRefusingFinishReasons) {
         if (reason == refusing)
-            return {StopReason::Kind::Refused,
-                    fmt::format(fmt::runtime(texts::kModelStopped), reason)};
+            return {StopReason::Kind::Refused, fmt::format(texts::kModelStopped, reason)};
     }
     return {StopReason::Kind::Other, reason};
 }

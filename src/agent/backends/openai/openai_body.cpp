@@ -37,9 +37,9 @@ void append_message(json& messages, const ChatMessage& message) {
         messages.push_back(assistant_message(*assistant));
     } else {
         for (const auto& result : std::get<ToolResultsMessage>(message).results) {
-            const std::string content =
-                result.is_error ? fmt::format(fmt::runtime(texts::kToolErrorPrefix), result.content)
-                                : result.content;
+            const std::string content = result.is_error
+                                            ? fmt::format(texts::kToolErrorPrefix, result.content)
+                                            : result.content;
             messages.push_back(
                 {{"content", content}, {"role", "tool"}, {"tool_call_id", result.call_id}});
         }
