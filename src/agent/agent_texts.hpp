@@ -4,9 +4,6 @@
 // filled in the order the comments give.
 namespace vorlane::agent::texts {
 
-inline constexpr const char* kNotAvailable =
-    "The assistant is not available in this version of Vorlane Workbench.";
-
 // --- The MCP client's descriptions of failures (they fill the runtime's messages below) ---
 inline constexpr const char* kMcpRpcError = "Mcp error: {}";  // "{code}: {message}({data})"
 inline constexpr const char* kMcpSendError = "Transport send error: {}";
@@ -61,8 +58,6 @@ inline constexpr const char* kStoppedBeforeRun =
     "The operator stopped this turn before this tool ran.";
 inline constexpr const char* kStoppedBeforeEnd =
     "The operator stopped this turn before this tool finished. It may still have taken effect.";
-inline constexpr const char* kNoDelegate =
-    "GitHub Copilot is not available in this version of Vorlane Workbench.";
 
 inline constexpr const char* kNotConfigured =
     "Chat is not configured. Choose a backend in Settings.";

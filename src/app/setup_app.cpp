@@ -106,9 +106,8 @@ Result<std::shared_ptr<AppState>, std::string> setup_app(const SetupInputs& inpu
         [secrets = state->secrets, backend_environment](const core::InferenceSettings& inference) {
             return agent::backends::build_backend(inference, *secrets, backend_environment);
         },
-        {},
-        {}};
-    agent::delegate::plug_delegate(chat);
+        agent::delegate::delegated_turn,
+        agent::delegate::delegate_info};
     commands->agent =
         agent::service::runtime_agent_service(std::move(chat), keychain_available, inputs.blocking);
     commands->activity = core::file_activity_service(engine->audit_dir(), history->path());

@@ -29,7 +29,4 @@ class IconService {
         std::vector<std::string> providers) = 0;
 };
 
-// Holds no icons: every lookup answers none.
-std::shared_ptr<IconService> unavailable_icon_service();
-
 }  // namespace vorlane::icons

@@ -56,8 +56,4 @@ class LibraryService {
     virtual Task<Result<LibraryDocument, core::IpcError>> document(std::string id) = 0;
 };
 
-// Reaches no library: the index fails as unreachable without an earlier copy, and every id is
-// unknown.
-std::shared_ptr<LibraryService> unavailable_library_service();
-
 }  // namespace vorlane::library

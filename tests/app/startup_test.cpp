@@ -12,7 +12,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "agent/unavailable_agent.hpp"
 #include "app/app_folders.hpp"
 #include "app/context_thread.hpp"
 #include "app/service_adapters.hpp"
@@ -288,46 +287,13 @@ TEST(ServiceAdapters, HistoryEntriesCarryTheirOutcome) {
     EXPECT_EQ(entry->elapsed_ms, 4u);
 }
 
-TEST(ServiceAdapters, UnavailableSubsystemsGiveTheLeastAnswers) {
+TEST(ServiceAdapters, AFreshProfileHasNoActivity) {
     TempFolder folder;
-    auto store = std::make_shared<core::SettingsStore>(folder.path() / "settings.json",
-                                                       std::nullopt, core::Settings{});
-    auto secrets = std::make_shared<core::MemorySecretStore>();
-    async::Runtime runtime(1, 1);
-    EXPECT_TRUE(vorlane::testing::run_on(runtime,
-                                         icons::unavailable_icon_service()->provider_icons({"aws"}))
-                    .empty());
-    auto library = library::unavailable_library_service();
-    const auto index = vorlane::testing::run_on(runtime, library->index(false));
-    EXPECT_EQ(index.error().text(),
-              "The query library could not be reached, and there is no earlier copy to show.");
-    const auto document = vorlane::testing::run_on(runtime, library->document("x"));
-    EXPECT_EQ(document.error().text(), "'x' is not a query library entry.");
     auto activity =
         core::file_activity_service(folder.path() / "audit", folder.path() / "history.jsonl");
-    EXPECT_TRUE(activity->list(std::nullopt).operator_entries.empty());
-
-    auto agent = agent::unavailable_agent_service(store, secrets, false);
-    auto config = agent->config();
-    EXPECT_EQ(config.backends.size(), 4u);
-    EXPECT_EQ(config.safety_mode, core::SafetyMode::Safe);
-    EXPECT_FALSE(config.has_key);
-    EXPECT_FALSE(config.keychain_available);
-    ASSERT_TRUE(core::update_settings(*store, [](core::Settings s) {
-        s.inference = core::InferenceSettings{};
-        return s;
-    }));
-    ASSERT_TRUE(secrets->set("inference.gemini.api_key", ""));
-    EXPECT_TRUE(agent->config().has_key);
-    EXPECT_EQ(*agent->set_safety_mode(core::SafetyMode::DeleteSafe), core::SafetyMode::DeleteSafe);
-    EXPECT_EQ(core::settings_snapshot(*store).safety_mode, core::SafetyMode::DeleteSafe);
-    EXPECT_FALSE(agent->stop());
-    EXPECT_FALSE(agent->approve("approval-1", agent::ApprovalDecision::Accept));
-    const auto turn =
-        vorlane::testing::run_on(runtime, agent->send("hi", [](agent::AgentEvent) {}));
-    EXPECT_EQ(turn.error().kind(), core::IpcError::Kind::Agent);
-    EXPECT_EQ(turn.error().text(),
-              "The assistant is not available in this version of Vorlane Workbench.");
+    const auto list = activity->list(std::nullopt);
+    EXPECT_TRUE(list.operator_entries.empty());
+    EXPECT_TRUE(list.agent_entries.empty());
 }
 
 }  // namespace

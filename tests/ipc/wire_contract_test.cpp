@@ -14,7 +14,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "agent/agent_texts.hpp"
+#include "agent/backends/backend_defaults.hpp"
 #include "core/core_texts.hpp"
 #include "core/settings.hpp"
 #include "engine/engine_status.hpp"
@@ -180,7 +180,7 @@ std::map<std::string, ordered> reply_samples() {
     agent::TurnSummary summary{3,
                                2,
                                false,
-                               {agent::backends::StopReason::Kind::EndTurn, std::nullopt},
+                               {agent::StopReason::Kind::EndTurn, std::nullopt},
                                {std::uint64_t{100}, std::uint64_t{20}, std::nullopt}};
     agent::DelegateInfo delegate{
         "1.0.0", std::string("gpt-5"), {{"gpt-5", "GPT-5", "A model", std::string("1x")}}};
@@ -230,7 +230,8 @@ ordered rejections_sample() {
         IpcError::settings(fmt::format(core::texts::kSettingsNotSaved, core::texts::kSaveStepWrite,
                                        "/home/ana/.config/io.vorlane.workbench/settings.json",
                                        "Permission denied (os error 13)")),
-        IpcError::agent(agent::texts::kNotAvailable),
+        // Any Agent rejection: the assistant's own texts and its peers' reach the page alike.
+        IpcError::agent("The assistant is not available in this version of Vorlane Workbench."),
         IpcError::secrets(fmt::format(core::texts::kKeychainFailed, "store",
                                       "inference.anthropic.api_key",
                                       "no D-Bus session bus is running")),
@@ -251,7 +252,7 @@ ordered refused_turn_sample() {
         1,
         0,
         false,
-        {agent::backends::StopReason::Kind::Refused, std::string("The model declined to answer.")},
+        {agent::StopReason::Kind::Refused, std::string("The model declined to answer.")},
         {}};
     return wire::turn_summary_json(refused);
 }

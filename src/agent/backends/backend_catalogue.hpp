@@ -12,16 +12,6 @@
 // for the configured one.
 namespace vorlane::agent::backends {
 
-struct AgentConfigView {
-    std::optional<core::InferenceSettings> inference;  // absent: chat is not configured
-    bool has_key = false;                              // a key is stored for the configured kind
-    core::SafetyMode safety_mode = core::SafetyMode::Safe;
-    std::vector<BackendDefaults> backends;  // the four backends, in the kinds' order
-    bool keychain_available = false;        // the secret store is the desktop's credential vault
-
-    friend bool operator==(const AgentConfigView&, const AgentConfigView&) = default;
-};
-
 // The view for the current settings. Never fails: a secret store that cannot answer shows as no
 // key. The delegated agent has no key, and the store is not asked for it.
 AgentConfigView backend_catalogue(const core::SettingsStore& settings, core::SecretStore& secrets,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "agent/agent_types.hpp"
 #include "core/settings.hpp"
 
 #include <array>
@@ -8,16 +9,6 @@
 // What each chat backend uses when the settings leave a value empty. The settings view shows these
 // values and the backend recipe uses them, so they are written once, here.
 namespace vorlane::agent::backends {
-
-struct BackendDefaults {
-    core::BackendKind kind;
-    std::string_view model;     // "" when the backend has no default model
-    std::string_view base_url;  // "" for the delegated agent
-    bool key_optional;          // the backend works without an API key
-    bool delegated;             // an agent driven over the Agent Client Protocol
-
-    friend bool operator==(const BackendDefaults&, const BackendDefaults&) = default;
-};
 
 // One entry per backend kind, in the kinds' order.
 inline constexpr std::array<BackendDefaults, 4> kBackendDefaults = {{

@@ -10,11 +10,13 @@
 #include <boost/asio/awaitable.hpp>
 #include <nlohmann/json.hpp>
 
+#include "agent/agent_types.hpp"
 #include "base/result.hpp"
 
 // The provider-neutral records of a model request and the one interface the three model APIs
 // implement. The turn loop builds a BackendRequest per step and calls `send`; each backend turns
-// it into its provider's JSON and back.
+// it into its provider's JSON and back. A reply's usage and stop reason are the assistant's own
+// records (agent_types.hpp), as the turn's summary carries them.
 namespace vorlane::agent::backends {
 
 // One engine tool call as the model asked for it.
@@ -74,36 +76,6 @@ struct BackendRequest {
     const std::string& system;
     const std::vector<ChatMessage>& messages;
     const std::vector<ToolSpec>& tools;
-};
-
-// Token counts as reported; an absent count was not reported.
-struct TokenUsage {
-    std::optional<std::uint64_t> input_tokens;
-    std::optional<std::uint64_t> output_tokens;
-    std::optional<std::uint64_t> cached_input_tokens;
-
-    friend bool operator==(const TokenUsage&, const TokenUsage&) = default;
-};
-
-// Adds `more` to `sum` field by field: absent plus absent stays absent, a value plus absent keeps
-// the value, absent plus a value takes the value.
-inline void add_usage(TokenUsage& sum, const TokenUsage& more) {
-    auto add = [](std::optional<std::uint64_t>& into, const std::optional<std::uint64_t>& value) {
-        if (value)
-            into = into.value_or(0) + *value;
-    };
-    add(sum.input_tokens, more.input_tokens);
-    add(sum.output_tokens, more.output_tokens);
-    add(sum.cached_input_tokens, more.cached_input_tokens);
-}
-
-// Why the model stopped; `detail` is present only for Refused and Other.
-struct StopReason {
-    enum class Kind : std::uint8_t { EndTurn, ToolUse, MaxTokens, Refused, Other };
-    Kind kind = Kind::EndTurn;
-    std::optional<std::string> detail;
-
-    friend bool operator==(const StopReason&, const StopReason&) = default;
 };
 
 struct ModelReply {

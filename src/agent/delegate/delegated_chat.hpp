@@ -15,7 +15,7 @@ namespace vorlane::agent::delegate {
 
 // The conversation's delegated session, kept from turn to turn with what it was opened under.
 // Read and written only while the runtime's turn lock is held; releasing it ends the agent.
-struct DelegateSlot final : runtime::DelegateSlot {
+struct DelegateSlot {
     DelegateOptions options;
     core::SafetyMode mode = core::SafetyMode::Safe;
     std::optional<DelegateSession> session;

@@ -31,8 +31,8 @@ nlohmann::json prompt_blocks(const DelegateSession& session, const std::string& 
 
 // What a prompt's result says: usage, stop reason, and whether the agent cancelled.
 struct PromptOutcome {
-    backends::TokenUsage usage;
-    backends::StopReason stop;
+    TokenUsage usage;
+    StopReason stop;
     bool cancelled = false;
     bool request_limit = false;  // the agent used up its requests for the turn
 };

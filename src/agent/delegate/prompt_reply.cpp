@@ -39,7 +39,7 @@ PromptOutcome read_prompt_result(const json& result) {
     outcome.usage.input_tokens = core::count_at(result, "/usage/inputTokens");
     outcome.usage.output_tokens = core::count_at(result, "/usage/outputTokens");
     outcome.usage.cached_input_tokens = core::count_at(result, "/usage/cachedReadTokens");
-    using Kind = backends::StopReason::Kind;
+    using Kind = StopReason::Kind;
     const auto reason = core::copy_of(core::string_member(result, "stopReason"));
     if (reason == "refusal") {
         outcome.stop = {Kind::Refused, std::string(texts::kRefusalDetail)};

@@ -36,9 +36,8 @@ asio::awaitable<Result<std::vector<std::string>, core::IpcError>> list_engine_to
 DelegateSlot& held_slot(runtime::ConversationState& conversation) {
     auto& slot = conversation.delegate_session;
     if (!slot)
-        slot = std::make_unique<DelegateSlot>();
-    // Only this path fills the slot.
-    return static_cast<DelegateSlot&>(*slot);
+        slot = std::make_shared<DelegateSlot>();
+    return *slot;
 }
 
 }  // namespace
@@ -76,11 +75,6 @@ asio::awaitable<Result<DelegateInfo, core::IpcError>> delegate_info(
     auto asking = agent_delegate_info(environment, std::move(program), std::move(settings));
     auto info = co_await std::move(asking);
     co_return info;
-}
-
-void plug_delegate(runtime::ChatServices& services) {
-    services.delegated_turn = delegated_turn;
-    services.delegate_info = delegate_info;
 }
 
 }  // namespace vorlane::agent::delegate

@@ -32,7 +32,4 @@ boost::asio::awaitable<Result<TurnSummary, core::IpcError>> delegated_turn(
 boost::asio::awaitable<Result<DelegateInfo, core::IpcError>> delegate_info(
     runtime::AgentRuntime& runtime, std::optional<std::string> program, core::Settings settings);
 
-// The chat services' delegated entries, filled with the two above.
-void plug_delegate(runtime::ChatServices& services);
-
 }  // namespace vorlane::agent::delegate

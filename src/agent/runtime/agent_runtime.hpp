@@ -17,6 +17,12 @@
 #include "connection/engine_handle.hpp"
 #include "core/settings.hpp"
 
+namespace vorlane::agent::delegate {
+// What the delegated path keeps between its turns (the agent's session with the options and mode
+// it was opened with). The delegated agent defines it; the runtime only holds and releases it.
+struct DelegateSlot;
+}  // namespace vorlane::agent::delegate
+
 namespace vorlane::agent::runtime {
 
 using backends::ChatMessage;
@@ -27,18 +33,13 @@ struct EngineSlot {
     std::unique_ptr<EngineToolSession> session;
 };
 
-// What the delegated path keeps between its turns (the agent's session with the options and mode
-// it was opened with). The delegated agent defines it; releasing it ends the agent.
-class DelegateSlot {
-  public:
-    virtual ~DelegateSlot() = default;
-};
-
 // The conversation and the sessions, reached only through the turn lock.
 struct ConversationState {
     std::vector<ChatMessage> history;
     std::optional<EngineSlot> engine_session;
-    std::unique_ptr<DelegateSlot> delegate_session;
+    // Made by the delegated path, whose type it is; a shared_ptr, as it is released here, where
+    // the type is incomplete. Releasing it ends the agent.
+    std::shared_ptr<delegate::DelegateSlot> delegate_session;
 };
 
 struct RuntimeLimits {

@@ -11,12 +11,10 @@
 
 #include <boost/asio/awaitable.hpp>
 
-#include "agent/turnlog/agent_event.hpp"
+#include "agent/agent_types.hpp"
 #include "async/oneshot.hpp"
 
 namespace vorlane::agent::runtime {
-
-using turnlog::ApprovalRequest;
 
 // The operator's answer to one approval question: accept, decline or cancel, also the
 // elicitation actions.

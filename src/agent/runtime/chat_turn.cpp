@@ -1,7 +1,7 @@
 #include "agent/runtime/chat_turn.hpp"
 
 #include "agent/agent_texts.hpp"
-#include "agent/backends/records_json.hpp"
+#include "agent/records_json.hpp"
 #include "agent/runtime/turn_loop.hpp"
 #include "core/white_space.hpp"
 
@@ -31,7 +31,7 @@ void log_turn(const core::AppLog& log, const turnlog::TurnLog& sink, const TurnR
     fields["steps"] = summary.steps;
     fields["toolCalls"] = summary.tool_calls;
     fields["stopped"] = summary.stopped;
-    fields["stop"] = nlohmann::json(backends::stop_reason_json(summary.stop));
+    fields["stop"] = nlohmann::json(stop_reason_json(summary.stop));
     fields["inputTokens"] = count_or_null(summary.usage.input_tokens);
     fields["outputTokens"] = count_or_null(summary.usage.output_tokens);
     fields["cachedInputTokens"] = count_or_null(summary.usage.cached_input_tokens);
@@ -41,8 +41,6 @@ void log_turn(const core::AppLog& log, const turnlog::TurnLog& sink, const TurnR
 boost::asio::awaitable<TurnResult> model_turn(const ChatServices& services,
                                               const core::Settings& settings, std::string text,
                                               std::shared_ptr<turnlog::TurnLog> sink) {
-    if (!services.build_backend)
-        co_return fail(IpcError::agent(texts::kNotAvailable));
     auto backend = services.build_backend(*settings.inference);
     if (!backend) {
         if (auto* store_error = std::get_if<IpcError>(&backend.error()))
@@ -79,20 +77,15 @@ boost::asio::awaitable<TurnResult> agent_send(const ChatServices& services, std:
 
     std::optional<TurnResult> result;
     if (inference.kind == core::BackendKind::GithubCopilot) {
-        if (services.delegated_turn) {
-            auto delegated =
-                co_await services.delegated_turn(*services.runtime, delegate_options(inference),
-                                                 settings.safety_mode, std::move(text), sink);
-            result.emplace(std::move(delegated));
-        } else {
-            result.emplace(fail(IpcError::agent(texts::kNoDelegate)));
-        }
+        auto delegated =
+            co_await services.delegated_turn(*services.runtime, delegate_options(inference),
+                                             settings.safety_mode, std::move(text), sink);
+        result.emplace(std::move(delegated));
     } else {
         auto modelled = co_await model_turn(services, settings, std::move(text), sink);
         result.emplace(std::move(modelled));
     }
-    if (services.log)
-        log_turn(*services.log, *sink, *result);
+    log_turn(*services.log, *sink, *result);
     co_return std::move(*result);
 }
 

@@ -7,11 +7,11 @@
 
 #include <boost/asio/awaitable.hpp>
 
+#include "agent/agent_types.hpp"
 #include "agent/backends/build_backend.hpp"
 #include "agent/backends/model_backend.hpp"
 #include "agent/runtime/agent_runtime.hpp"
 #include "agent/runtime/delegate_options.hpp"
-#include "agent/runtime/turn_summary.hpp"
 #include "agent/turnlog/turn_log.hpp"
 #include "core/app_log.hpp"
 #include "core/secret_store.hpp"
@@ -36,15 +36,28 @@ using DelegateInfoQuery =
     std::function<boost::asio::awaitable<Result<DelegateInfo, core::IpcError>>(
         AgentRuntime& runtime, std::optional<std::string> program, core::Settings settings)>;
 
-// What agent_send works with.
+// What agent_send works with; every part is required.
 struct ChatServices {
+    ChatServices(std::shared_ptr<core::SettingsStore> settings_store,
+                 std::shared_ptr<core::SecretStore> secret_store,
+                 std::shared_ptr<core::AppLog> app_log, std::shared_ptr<AgentRuntime> agent_runtime,
+                 BackendBuilder backend_builder, DelegatedTurn delegated,
+                 DelegateInfoQuery delegate_query)
+        : settings(std::move(settings_store)),
+          secrets(std::move(secret_store)),
+          log(std::move(app_log)),
+          runtime(std::move(agent_runtime)),
+          build_backend(std::move(backend_builder)),
+          delegated_turn(std::move(delegated)),
+          delegate_info(std::move(delegate_query)) {}
+
     std::shared_ptr<core::SettingsStore> settings;
     std::shared_ptr<core::SecretStore> secrets;
     std::shared_ptr<core::AppLog> log;
     std::shared_ptr<AgentRuntime> runtime;
-    BackendBuilder build_backend;     // empty: no model backend can be built
-    DelegatedTurn delegated_turn;     // empty: no delegated agent
-    DelegateInfoQuery delegate_info;  // empty: no delegated agent
+    BackendBuilder build_backend;
+    DelegatedTurn delegated_turn;
+    DelegateInfoQuery delegate_info;
 };
 
 // One message of the operator: reads the settings once, builds the turn's sink on `channel`,

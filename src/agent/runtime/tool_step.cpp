@@ -10,13 +10,6 @@
 
 namespace vorlane::agent::runtime {
 
-namespace {
-
-using turnlog::ToolCallFinished;
-using turnlog::ToolCallStarted;
-
-}  // namespace
-
 boost::asio::awaitable<ToolOutcome> run_tool_call(std::uint64_t step, EngineToolSession& session,
                                                   const ToolCall& call, TurnHandle& stop,
                                                   turnlog::TurnLog& sink) {
@@ -40,7 +33,7 @@ boost::asio::awaitable<ToolOutcome> run_tool_call(std::uint64_t step, EngineTool
     if (!called)
         co_return ToolFailed{std::move(called.error())};
     auto& result = *called;
-    std::optional<turnlog::ResultTable> table;
+    std::optional<ResultTable> table;
     if (result.structured_content)
         table = turnlog::rows_to_table(*result.structured_content);
     sink.emit(ToolCallFinished{call.id, result.is_error, display_text(result.text),

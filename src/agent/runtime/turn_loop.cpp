@@ -78,8 +78,8 @@ boost::asio::awaitable<Result<bool, IpcError>> Turn::choose_session() {
     if (!opened)
         co_return fail(std::move(opened.error()));
     auto& session = *opened;
-    sink_.emit(turnlog::SessionStarted{std::string(core::safety_mode_text(mode_)),
-                                       session->protocol_version, session->tools.size()});
+    sink_.emit(SessionStarted{std::string(core::safety_mode_text(mode_)), session->protocol_version,
+                              session->tools.size()});
     slot = EngineSlot{mode_, std::move(session)};
     co_return true;
 }
@@ -152,8 +152,8 @@ boost::asio::awaitable<Result<TurnSummary, IpcError>> Turn::run(std::string text
 
     for (;;) {
         if (summary_.steps >= kMaxSteps) {
-            sink_.emit(turnlog::Notice{fmt::format(texts::kStepLimitNotice, kMaxSteps)});
-            summary_.stop = {backends::StopReason::Kind::Other, std::string(texts::kStepLimit)};
+            sink_.emit(AgentNotice{fmt::format(texts::kStepLimitNotice, kMaxSteps)});
+            summary_.stop = {StopReason::Kind::Other, std::string(texts::kStepLimit)};
             break;
         }
         backends::BackendRequest request{system, history, tools};
@@ -173,10 +173,10 @@ boost::asio::awaitable<Result<TurnSummary, IpcError>> Turn::run(std::string text
         }
         auto& reply = *replied;
         ++summary_.steps;
-        backends::add_usage(summary_.usage, reply.usage);
+        add_usage(summary_.usage, reply.usage);
         summary_.stop = reply.stop;
         if (!core::is_blank(reply.text))
-            sink_.emit(turnlog::AssistantText{reply.text});
+            sink_.emit(AssistantText{reply.text});
         const auto calls = reply.tool_calls;
         history.push_back(AssistantMessage{std::move(reply.text), std::move(reply.tool_calls),
                                            std::move(reply.raw)});
@@ -219,9 +219,8 @@ boost::asio::awaitable<Result<TurnSummary, IpcError>> run_turn(
     auto scope = TurnScope::begin(runtime);
     if (!scope)
         co_return fail(IpcError::agent(texts::kBusy));
-    runtime.approval_state()->set_event_sink([sink](ApprovalRequest request) {
-        sink->emit(turnlog::ApprovalRequested{std::move(request)});
-    });
+    runtime.approval_state()->set_event_sink(
+        [sink](ApprovalRequest request) { sink->emit(ApprovalRequested{std::move(request)}); });
     Turn turn(*scope, *backend, *sink, mode);
     auto result = co_await turn.run(std::move(text));
     co_return result;

@@ -7,9 +7,9 @@
 
 #include <boost/asio/awaitable.hpp>
 
+#include "agent/agent_types.hpp"
 #include "agent/backends/model_backend.hpp"
 #include "agent/runtime/agent_runtime.hpp"
-#include "agent/runtime/turn_summary.hpp"
 #include "agent/turnlog/turn_log.hpp"
 #include "base/result.hpp"
 #include "core/ipc_error.hpp"

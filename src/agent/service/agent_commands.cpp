@@ -107,8 +107,6 @@ class RuntimeAgent final : public AgentService {
 
     Task<Result<DelegateInfo, IpcError>> delegate_info(
         std::optional<std::string> program) override {
-        if (!services_.delegate_info)
-            co_return fail(IpcError::agent(texts::kNoDelegate));
         auto asking = services_.delegate_info(*services_.runtime, std::move(program),
                                               core::settings_snapshot(*services_.settings));
         auto info = co_await std::move(asking);

@@ -24,7 +24,7 @@ std::optional<ResultTable> rows_to_table(const nlohmann::json& structured) {
     table.rows.reserve(kept);
     for (std::size_t i = 0; i < kept; ++i) {
         const auto& row = (*source)[i];
-        TableRow cells;
+        std::vector<Cell> cells;
         cells.reserve(table.columns.size());
         for (const auto& column : table.columns) {
             const auto value = row.find(column);

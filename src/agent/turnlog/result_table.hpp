@@ -12,10 +12,6 @@
 
 namespace vorlane::agent::turnlog {
 
-using agent::ResultTable;
-using TableCell = agent::Cell;  // none is shown as null
-using TableRow = std::vector<TableCell>;
-
 // The most rows a table carries.
 inline constexpr std::size_t kMaxTableRows = 5000;
 

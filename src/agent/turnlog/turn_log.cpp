@@ -11,7 +11,7 @@ TurnLog::TurnLog(std::string backend, std::string model, core::SafetyMode mode,
       channel_(std::move(channel)) {}
 
 void TurnLog::emit(AgentEvent event) {
-    if (const auto* notice = std::get_if<Notice>(&event)) {
+    if (const auto* notice = std::get_if<AgentNotice>(&event)) {
         if (log_)
             core::log_event(*log_, core::LogLevel::Warn, "notice",
                             {{"backend", backend_}, {"message", notice->message}});

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "agent/turnlog/agent_event.hpp"
+#include "agent/agent_types.hpp"
 #include "core/app_log.hpp"
 #include "core/settings.hpp"
 

@@ -1,6 +1,6 @@
 #include "ipc/wire/agent_json.hpp"
 
-#include "agent/backends/records_json.hpp"
+#include "agent/records_json.hpp"
 
 namespace vorlane::ipc::wire {
 namespace {
@@ -97,8 +97,8 @@ ordered turn_summary_json(const agent::TurnSummary& summary) {
             {"toolCalls", summary.tool_calls},
             {"stopped", summary.stopped},
             // {"kind"}, with "detail" only for refused and other.
-            {"stop", agent::backends::stop_reason_json(summary.stop)},
-            {"usage", agent::backends::token_usage_json(summary.usage)}};
+            {"stop", agent::stop_reason_json(summary.stop)},
+            {"usage", agent::token_usage_json(summary.usage)}};
 }
 
 ordered agent_config_json(const agent::AgentConfigView& config) {

@@ -40,7 +40,7 @@ TEST_F(ExchangeTest, EachApiSendsItsRequestAndReadsATextReply) {
         auto reply = ask(backend(api.kind, server_.base_url() + api.base_path, "k-123"));
         ASSERT_TRUE(reply) << reply.error().detail;
         EXPECT_EQ(reply->text, "There are 3 rows.");
-        EXPECT_EQ(reply->stop.kind, agent::backends::StopReason::Kind::EndTurn);
+        EXPECT_EQ(reply->stop.kind, agent::StopReason::Kind::EndTurn);
         EXPECT_EQ(reply->usage.input_tokens, 40u);
         EXPECT_EQ(reply->usage.output_tokens, 6u);
         EXPECT_TRUE(reply->tool_calls.empty());
@@ -74,7 +74,7 @@ TEST_F(ExchangeTest, EachApiReadsSeveralToolCallsInOneReply) {
         EXPECT_EQ(reply->tool_calls[0].arguments, json::parse(R"({"sql":"SELECT 1"})"));
         EXPECT_EQ(reply->tool_calls[1].name, "list_tables");
         EXPECT_NE(reply->tool_calls[0].id, reply->tool_calls[1].id);
-        EXPECT_EQ(reply->stop.kind, agent::backends::StopReason::Kind::ToolUse);
+        EXPECT_EQ(reply->stop.kind, agent::StopReason::Kind::ToolUse);
     }
 }
 

@@ -1,6 +1,6 @@
 #include "fixture_records.hpp"
 
-#include "agent/backends/records_json.hpp"
+#include "agent/records_json.hpp"
 #include "core/json_write.hpp"
 
 #include <fstream>

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+using namespace vorlane::agent;
 using namespace vorlane::agent::backends;
 
 namespace {

@@ -1,8 +1,9 @@
 #include "agent/backends/model_backend.hpp"
-#include "agent/backends/records_json.hpp"
+#include "agent/records_json.hpp"
 
 #include <gtest/gtest.h>
 
+using namespace vorlane::agent;
 using namespace vorlane::agent::backends;
 using Kind = InferenceError::Kind;
 

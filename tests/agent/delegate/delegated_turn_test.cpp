@@ -123,8 +123,8 @@ TEST_F(DelegatedTurnTest, AnswersStreamToolCallsReportAndPermissionsAreDeclined)
     EXPECT_EQ(first->steps, 2u);
     EXPECT_EQ(first->tool_calls, 2u);
     EXPECT_FALSE(first->stopped);
-    EXPECT_EQ(first->stop.kind, backends::StopReason::Kind::EndTurn);
-    EXPECT_EQ(first->usage, (backends::TokenUsage{10, 2, 4}));
+    EXPECT_EQ(first->stop.kind, StopReason::Kind::EndTurn);
+    EXPECT_EQ(first->usage, (TokenUsage{10, 2, 4}));
 
     const auto deltas = seen<AssistantDelta>();
     ASSERT_EQ(deltas.size(), 2u);
@@ -153,9 +153,8 @@ TEST_F(DelegatedTurnTest, AnswersStreamToolCallsReportAndPermissionsAreDeclined)
 
     auto second = turn("And in eu-west-1?");
     ASSERT_TRUE(second);
-    EXPECT_EQ(second->stop,
-              (backends::StopReason{backends::StopReason::Kind::Other, "request limit"}));
-    EXPECT_EQ(second->usage, backends::TokenUsage{});
+    EXPECT_EQ(second->stop, (StopReason{StopReason::Kind::Other, "request limit"}));
+    EXPECT_EQ(second->usage, TokenUsage{});
     EXPECT_EQ(seen<AgentNotice>().back().message,
               "GitHub Copilot reached its limit of model requests for one turn. Ask again to "
               "continue.");
@@ -194,7 +193,7 @@ TEST_F(DelegatedTurnTest, AStopSendsOneCancelAndTheAgentsCancelledReplyEndsTheTu
     auto result = *running.get();
     ASSERT_TRUE(result) << result.error().text();
     EXPECT_TRUE(result->stopped);
-    EXPECT_EQ(result->stop.kind, backends::StopReason::Kind::EndTurn);
+    EXPECT_EQ(result->stop.kind, StopReason::Kind::EndTurn);
     EXPECT_EQ(result->usage.output_tokens, 3u);
     EXPECT_FALSE(session->ended);
     EXPECT_EQ(agent.received("session/cancel"),
@@ -247,7 +246,7 @@ TEST_F(DelegatedTurnTest, WithoutAReplyWithinTheGraceTheStoppedTurnEndsTheSessio
     auto result = *running.get();
     ASSERT_TRUE(result) << result.error().text();
     EXPECT_TRUE(result->stopped);
-    EXPECT_EQ(result->usage, backends::TokenUsage{});
+    EXPECT_EQ(result->usage, TokenUsage{});
     EXPECT_EQ(result->tool_calls, 1u);
     EXPECT_TRUE(session->ended);
     EXPECT_EQ(agent.received("session/cancel").size(), 1u);

@@ -54,8 +54,8 @@ TEST_F(McpSdkTest, HandshakePagingACallAndAnElicitation) {
     ASSERT_TRUE(echoed) << failure_text(echoed.error());
     EXPECT_EQ((*echoed)["content"][0]["text"], "hello");
 
-    std::vector<turnlog::ApprovalRequest> shown;
-    approvals->set_event_sink([&](turnlog::ApprovalRequest request) {
+    std::vector<ApprovalRequest> shown;
+    approvals->set_event_sink([&](ApprovalRequest request) {
         shown.push_back(request);
         // The state goes with the thread, which may outlive the test's fixture.
         std::thread([approvals = approvals, id = request.id] {

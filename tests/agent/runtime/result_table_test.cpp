@@ -12,7 +12,7 @@ using nlohmann::json;
 struct ShapeCase {
     const char* structured;
     std::vector<std::string> columns;
-    std::vector<TableRow> rows;
+    std::vector<std::vector<Cell>> rows;
 };
 
 TEST(ResultTable, ColumnsComeInByteOrderFirstSeenFirstAndCellsTakeTheirTextForms) {
@@ -77,7 +77,7 @@ TEST(ResultTable, TheCutKeeps5000RowsAndSaysSo) {
         EXPECT_EQ(table->rows.size(), c.kept);
         EXPECT_EQ(table->total_rows, c.count);
         EXPECT_EQ(table->truncated, c.truncated);
-        EXPECT_EQ(table->rows.back(), TableRow{std::to_string(c.kept - 1)});
+        EXPECT_EQ(table->rows.back(), std::vector<Cell>{std::to_string(c.kept - 1)});
     }
 }
 

@@ -17,7 +17,6 @@ namespace vorlane::agent::runtime {
 namespace {
 
 using mcp::Json;
-using turnlog::AgentEvent;
 
 std::string repeat(std::string_view unit, std::size_t times) {
     std::string text;
@@ -290,7 +289,7 @@ TEST_F(ToolStepTest, TheOperatorSeesAShortFormAndTheModelTheWholeOutputUpToItsCu
         EXPECT_EQ(finished->result.content, c.to_model);
         EXPECT_EQ(finished->result.is_error, c.is_error);
         ASSERT_EQ(events.size(), 2u);
-        const auto* shown = std::get_if<turnlog::ToolCallFinished>(&events[1]);
+        const auto* shown = std::get_if<ToolCallFinished>(&events[1]);
         ASSERT_NE(shown, nullptr);
         EXPECT_EQ(shown->text, c.shown);
         EXPECT_EQ(shown->table.has_value(), c.table);

@@ -73,7 +73,7 @@ TEST_F(RuntimeTest, ReadOnlyCallsRunTogetherAndDestructiveOnesAlone) {
     EXPECT_EQ(results[0].content, R"([{"v":"1"}])");
     EXPECT_EQ(results[2].content, "UPDATE 1");
     EXPECT_EQ(results[3].call_id, "d");
-    auto finished = events.all<turnlog::ToolCallFinished>();
+    auto finished = events.all<ToolCallFinished>();
     ASSERT_TRUE(finished[0].table);
     EXPECT_EQ(finished[0].table->columns, std::vector<std::string>{"v"});
 }
@@ -87,7 +87,7 @@ TEST_F(RuntimeTest, TheSessionIsReusedUntilTheModeChangesAndThePromptHoldsTheGui
     ASSERT_TRUE(turn(third, "three", SafetyMode::ReadOnly));
     EXPECT_EQ(first.names().front(), "sessionStarted");
     EXPECT_EQ(second.names(), std::vector<std::string>{"assistantText"});
-    auto started = third.all<turnlog::SessionStarted>();
+    auto started = third.all<SessionStarted>();
     ASSERT_EQ(started.size(), 1u);
     EXPECT_EQ(started[0].mode, "read_only");
     EXPECT_EQ(started[0].tools, 11u);
@@ -123,8 +123,8 @@ TEST_F(RuntimeTest, ApprovalsAreAcceptedDeclinedOrCancelledByStop) {
         backend->reply("ok");
         EventRecorder events;
         std::atomic<bool> answered{false};
-        events.on_event([&](const turnlog::AgentEvent& event) {
-            const auto* asked = std::get_if<turnlog::ApprovalRequested>(&event);
+        events.on_event([&](const AgentEvent& event) {
+            const auto* asked = std::get_if<ApprovalRequested>(&event);
             if (!asked)
                 return;
             EXPECT_EQ(asked->request.tool, "run_mutation_query");
@@ -147,7 +147,7 @@ TEST_F(RuntimeTest, ApprovalsAreAcceptedDeclinedOrCancelledByStop) {
         const auto& results = results_at(history, history.size() - 2).results;
         EXPECT_EQ(results.at(0).content, c.content) << c.name;
         if (c.stopped) {
-            auto finished = events.all<turnlog::ToolCallFinished>();
+            auto finished = events.all<ToolCallFinished>();
             EXPECT_EQ(finished.at(0).text,
                       "Stopped. The engine cannot cancel a statement, so it may still complete.");
         }
@@ -159,9 +159,8 @@ TEST_F(RuntimeTest, ApprovalsAreAcceptedDeclinedOrCancelledByStop) {
         // and declined at once.
         EXPECT_FALSE(assistant->stop_turn()) << c.name;
         const auto shown_before = events.events().size();
-        events.on_event([&](const turnlog::AgentEvent&) {
-            assistant->approval_state()->cancel_pending_approvals();
-        });
+        events.on_event(
+            [&](const AgentEvent&) { assistant->approval_state()->cancel_pending_approvals(); });
         EXPECT_EQ(run(runtime, assistant->approval_state()->request_approval(
                                    "Approve run_mutation_query (delete)?\nSQL: DELETE FROM t")),
                   runtime::ApprovalDecision::Decline)
@@ -180,15 +179,15 @@ TEST_F(RuntimeTest, AnApprovalAskedInsideTheCallsAnswerIsAnsweredAndAudited) {
     backend->reply("", {call("x", "run_mutation_query", "DELETE FROM aws.ec2.volumes")});
     backend->reply("ok");
     EventRecorder events;
-    events.on_event([&](const turnlog::AgentEvent& event) {
-        if (const auto* asked = std::get_if<turnlog::ApprovalRequested>(&event))
+    events.on_event([&](const AgentEvent& event) {
+        if (const auto* asked = std::get_if<ApprovalRequested>(&event))
             std::thread([&, id = asked->request.id] {
                 assistant->approval_state()->resolve_approval(id,
                                                               runtime::ApprovalDecision::Accept);
             }).detach();
     });
     ASSERT_TRUE(turn(events, "go", SafetyMode::Safe));
-    EXPECT_EQ(events.all<turnlog::ApprovalRequested>().size(), 1u);
+    EXPECT_EQ(events.all<ApprovalRequested>().size(), 1u);
     auto history = this->history();
     EXPECT_EQ(results_at(history, 2).results.at(0).content, "DELETE 2");
 
@@ -209,7 +208,7 @@ TEST_F(RuntimeTest, ABlankReplyWithCallsShowsNoTextButKeepsItInTheConversation) 
     EXPECT_EQ(events.names(),
               (std::vector<std::string>{"sessionStarted", "toolCallStarted", "toolCallStarted",
                                         "toolCallFinished", "toolCallFinished", "assistantText"}));
-    EXPECT_EQ(events.all<turnlog::AssistantText>().at(0).text, "Done.");
+    EXPECT_EQ(events.all<AssistantText>().at(0).text, "Done.");
     const auto history = this->history();
     ASSERT_EQ(history.size(), 4u);
     const auto& asked = std::get<backends::AssistantMessage>(history[1]);
@@ -228,9 +227,8 @@ TEST_F(RuntimeTest, TheFortiethReplyEndsTheTurnAfterItsCalls) {
     EXPECT_EQ(summary->steps, 40u);
     EXPECT_EQ(summary->tool_calls, 40u);
     EXPECT_FALSE(summary->stopped);
-    EXPECT_EQ(summary->stop,
-              (backends::StopReason{backends::StopReason::Kind::Other, "step limit"}));
-    auto notices = events.all<turnlog::Notice>();
+    EXPECT_EQ(summary->stop, (StopReason{StopReason::Kind::Other, "step limit"}));
+    auto notices = events.all<AgentNotice>();
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_EQ(notices[0].message,
               "Stopped after 40 steps without a final answer. Ask again to continue.");
@@ -249,7 +247,7 @@ TEST_F(RuntimeTest, StopDuringAModelRequestEndsTheTurnAtOnce) {
     ASSERT_TRUE(summary);
     EXPECT_TRUE(summary->stopped);
     EXPECT_EQ(summary->steps, 0u);
-    EXPECT_EQ(summary->stop, backends::StopReason{});
+    EXPECT_EQ(summary->stop, StopReason{});
     auto history = this->history();
     ASSERT_EQ(history.size(), 2u);
     EXPECT_EQ(std::get<backends::AssistantMessage>(history[1]).text,
@@ -262,8 +260,8 @@ TEST_F(RuntimeTest, StopDuringAToolCallCancelsItAtTheEngine) {
     backend->reply("", {call("h", "run_select_query", "SELECT hang"),
                         call("w", "run_mutation_query", "UPDATE x SET y = 1")});
     EventRecorder events;
-    events.on_event([&](const turnlog::AgentEvent& event) {
-        if (std::holds_alternative<turnlog::ToolCallStarted>(event))
+    events.on_event([&](const AgentEvent& event) {
+        if (std::holds_alternative<ToolCallStarted>(event))
             std::thread([this] {
                 std::this_thread::sleep_for(std::chrono::milliseconds(200));
                 assistant->stop_turn();
@@ -331,10 +329,10 @@ TEST_F(RuntimeTest, TheEngineDyingMidCallFailsTheTurnAndTheNextTurnOpensAnew) {
                                     "5\nfailing 6\nfailing 7\nfailing 8\nfailing 9\nfailing "
                                     "10\nfailing 11\nfailing 12"));
     // The failed call has no toolCallFinished; the call that never ran has no event at all.
-    auto finished = events.all<turnlog::ToolCallFinished>();
+    auto finished = events.all<ToolCallFinished>();
     ASSERT_EQ(finished.size(), 1u);
     EXPECT_EQ(finished[0].id, "r");
-    EXPECT_EQ(events.all<turnlog::ToolCallStarted>().size(), 2u);
+    EXPECT_EQ(events.all<ToolCallStarted>().size(), 2u);
 
     // Every call of the reply is answered, so the next request is one the model APIs accept: the
     // finished call with its result, the failed one and the one that never ran with the failure.

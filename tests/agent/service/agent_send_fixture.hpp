@@ -7,6 +7,7 @@
 
 #include "../../ipc/fake_shell.hpp"
 #include "../support/runtime_fixture.hpp"
+#include "agent/delegate/runtime_hookup.hpp"
 #include "agent/service/agent_commands.hpp"
 #include "core/activity.hpp"
 #include "core/app_log.hpp"
@@ -29,7 +30,13 @@ class AgentSendTest : public RuntimeTest {
                 models_seen.push_back(inference.model);
                 return std::shared_ptr<backends::ModelBackend>(backend);
             };
-        rt::ChatServices chat{settings, secrets, log, assistant, std::move(builder), {}, {}};
+        rt::ChatServices chat{settings,
+                              secrets,
+                              log,
+                              assistant,
+                              std::move(builder),
+                              delegate::delegated_turn,
+                              delegate::delegate_info};
         shell.state->agent =
             service::runtime_agent_service(std::move(chat), false, runtime.blocking_executor());
         shell.state->activity =

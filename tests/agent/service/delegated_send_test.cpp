@@ -8,6 +8,7 @@
 #include "../../ipc/fake_shell.hpp"
 #include "../support/acp_double.hpp"
 #include "../support/runtime_fixture.hpp"
+#include "agent/backends/build_backend.hpp"
 #include "agent/delegate/runtime_hookup.hpp"
 #include "agent/service/agent_commands.hpp"
 #include "core/app_log.hpp"
@@ -39,8 +40,17 @@ class DelegatedSendTest : public RuntimeTest {
             s.inference = inference;
         });
         assistant->agent_sessions_dir = sessions;
-        rt::ChatServices chat{settings, secrets, log, assistant, {}, {}, {}};
-        delegate::plug_delegate(chat);
+        const backends::BackendEnvironment environment{runtime.executor(), {}, {}};
+        rt::BackendBuilder build_backend = [this, environment](const core::InferenceSettings& s) {
+            return backends::build_backend(s, *secrets, environment);
+        };
+        rt::ChatServices chat{settings,
+                              secrets,
+                              log,
+                              assistant,
+                              std::move(build_backend),
+                              delegate::delegated_turn,
+                              delegate::delegate_info};
         shell.state->agent =
             service::runtime_agent_service(std::move(chat), false, runtime.blocking_executor());
     }

@@ -24,10 +24,10 @@ namespace rt = vorlane::agent::runtime;
 // The events of one turn, in the order the sink passed them on.
 class EventRecorder {
   public:
-    using Reaction = std::function<void(const turnlog::AgentEvent&)>;
+    using Reaction = std::function<void(const AgentEvent&)>;
 
     turnlog::EventChannel channel() {
-        return [this](const turnlog::AgentEvent& event) {
+        return [this](const AgentEvent& event) {
             Reaction react;
             {
                 std::lock_guard lock(mutex_);
@@ -47,7 +47,7 @@ class EventRecorder {
         std::lock_guard lock(mutex_);
         return names_;
     }
-    std::vector<turnlog::AgentEvent> events() const {
+    std::vector<AgentEvent> events() const {
         std::lock_guard lock(mutex_);
         return events_;
     }
@@ -62,7 +62,7 @@ class EventRecorder {
 
   private:
     mutable std::mutex mutex_;
-    std::vector<turnlog::AgentEvent> events_;
+    std::vector<AgentEvent> events_;
     std::vector<std::string> names_;
     Reaction reaction_;
 };
@@ -97,15 +97,14 @@ class RuntimeTest : public connection::DoubleEngineTest {
         return std::make_shared<turnlog::TurnLog>("gemini", "m", mode, nullptr, recorder.channel());
     }
 
-    Background<Result<rt::TurnSummary, core::IpcError>> start_turn(
+    Background<Result<TurnSummary, core::IpcError>> start_turn(
         EventRecorder& recorder, std::string text,
         core::SafetyMode mode = core::SafetyMode::FullAccess) {
         return testing::start(runtime, rt::run_turn(*assistant, backend, sink(recorder, mode), mode,
                                                     std::move(text)));
     }
-    Result<rt::TurnSummary, core::IpcError> turn(
-        EventRecorder& recorder, std::string text,
-        core::SafetyMode mode = core::SafetyMode::FullAccess) {
+    Result<TurnSummary, core::IpcError> turn(EventRecorder& recorder, std::string text,
+                                             core::SafetyMode mode = core::SafetyMode::FullAccess) {
         return start_turn(recorder, std::move(text), mode).get();
     }
 

@@ -1,6 +1,6 @@
-#include "agent/backends/records_json.hpp"
+#include "agent/records_json.hpp"
 
-namespace vorlane::agent::backends {
+namespace vorlane::agent {
 
 std::string_view stop_kind_text(StopReason::Kind kind) {
     switch (kind) {
@@ -34,4 +34,4 @@ nlohmann::ordered_json token_usage_json(const TokenUsage& usage) {
             {"cachedInputTokens", count(usage.cached_input_tokens)}};
 }
 
-}  // namespace vorlane::agent::backends
+}  // namespace vorlane::agent

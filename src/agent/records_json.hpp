@@ -1,14 +1,14 @@
 #pragma once
 
-#include "agent/backends/model_backend.hpp"
+#include "agent/agent_types.hpp"
 
 #include <nlohmann/json.hpp>
 
 #include <string_view>
 
-// The JSON forms of the records that leave the model backends (in the turn summary and the
-// application log), keys in the records' order.
-namespace vorlane::agent::backends {
+// The JSON forms of a turn's stop reason and token usage, as the page's turn summary and the
+// application log both write them, keys in the records' order.
+namespace vorlane::agent {
 
 // "endTurn", "toolUse", "maxTokens", "refused" or "other".
 std::string_view stop_kind_text(StopReason::Kind kind);
@@ -20,4 +20,4 @@ nlohmann::ordered_json stop_reason_json(const StopReason& stop);
 // {"inputTokens", "outputTokens", "cachedInputTokens"}, an unreported count as null.
 nlohmann::ordered_json token_usage_json(const TokenUsage& usage);
 
-}  // namespace vorlane::agent::backends
+}  // namespace vorlane::agent
