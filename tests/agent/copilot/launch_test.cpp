@@ -1,3 +1,4 @@
+#include "../support/copilot_command.hpp"
 #include "agent/copilot/agent_launch.hpp"
 #include "agent/copilot/cli_location.hpp"
 #include "core/private_files.hpp"
@@ -36,20 +37,8 @@ TEST(AgentLaunch, WritesTheConfigurationWholeAndBuildsTheCommandLine) {
         ASSERT_TRUE(launch);
         EXPECT_EQ(launch->program, "/usr/bin/copilot");
         EXPECT_EQ(launch->working_folder, dir / "workspace");
-        std::vector<std::string> expected = {"--acp",
-                                             "--disable-builtin-mcps",
-                                             "--no-custom-instructions",
-                                             "--no-ask-user",
-                                             "--allow-all-mcp-server-instructions",
-                                             "--additional-mcp-config",
-                                             "@" + config.string(),
-                                             "--allow-tool=vorlane",
-                                             "--available-tools",
-                                             "vorlane-A",
-                                             "vorlane-B"};
-        if (subagents)
-            expected.push_back("task");
-        EXPECT_EQ(launch->arguments, expected);
+        EXPECT_EQ(launch->arguments,
+                  agent::testing::copilot_arguments(config, {"vorlane-A", "vorlane-B"}, subagents));
     }
     EXPECT_EQ(read(config), R"({
   "mcpServers": {

@@ -1,3 +1,4 @@
+#include "../support/copilot_command.hpp"
 #include "../support/delegate_fixture.hpp"
 #include "agent/delegate/delegate_info.hpp"
 
@@ -34,20 +35,10 @@ TEST_F(SessionOpeningTest, OpensWithTheEnginesToolsAndReportsWhatTheAgentSaid) {
     const auto config = sessions / "mcp-config-delete_safe.json";
     const auto start = agent.start();
     EXPECT_EQ(start["cwd"], (sessions / "workspace").string());
-    EXPECT_EQ(start["args"],
-              (json{"--acp", "--disable-builtin-mcps", "--no-custom-instructions", "--no-ask-user",
-                    "--allow-all-mcp-server-instructions", "--additional-mcp-config",
-                    "@" + config.string(), "--allow-tool=vorlane", "--available-tools",
-                    "vorlane-list_providers", "vorlane-run_query"}));
+    EXPECT_EQ(start["args"], json(agent::testing::copilot_arguments(
+                                 config, {"vorlane-list_providers", "vorlane-run_query"}, false)));
     const auto written = json::parse(start["config"].get<std::string>());
-    const auto command = engine->command();
-    EXPECT_EQ(written, (json{{"mcpServers",
-                              {{"vorlane",
-                                {{"args", command.arguments},
-                                 {"command", command.program.string()},
-                                 {"cwd", command.working_folder.string()},
-                                 {"tools", {"*"}},
-                                 {"type", "local"}}}}}}));
+    EXPECT_EQ(written, agent::testing::copilot_configuration(engine->command()));
 
     const auto lines = agent.received_lines();
     ASSERT_EQ(lines.size(), 2u);

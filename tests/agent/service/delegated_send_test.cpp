@@ -7,6 +7,7 @@
 
 #include "../../ipc/fake_shell.hpp"
 #include "../support/acp_double.hpp"
+#include "../support/copilot_command.hpp"
 #include "../support/runtime_fixture.hpp"
 #include "agent/backends/build_backend.hpp"
 #include "agent/delegate/runtime_hookup.hpp"
@@ -70,39 +71,20 @@ class DelegatedSendTest : public RuntimeTest {
     std::string expected_configuration(core::SafetyMode mode) {
         auto command = engine->build_mcp_command(mode);
         EXPECT_TRUE(command);
-        json server = {{"args", command->arguments},
-                       {"command", command->program.string()},
-                       {"cwd", command->working_folder.string()},
-                       {"tools", {"*"}},
-                       {"type", "local"}};
-        return json{{"mcpServers", {{"vorlane", server}}}}.dump(2);
+        return copilot_configuration(*command).dump(2);
     }
 
     // The CLI's arguments for a session in `mode` with subagents on, the engine's tools.
     std::vector<std::string> expected_arguments(core::SafetyMode mode) {
         const auto config =
             sessions / ("mcp-config-" + std::string(core::safety_mode_text(mode)) + ".json");
-        return {"--acp",
-                "--disable-builtin-mcps",
-                "--no-custom-instructions",
-                "--no-ask-user",
-                "--allow-all-mcp-server-instructions",
-                "--additional-mcp-config",
-                "@" + config.string(),
-                "--allow-tool=vorlane",
-                "--available-tools",
-                "vorlane-server_info",
-                "vorlane-list_providers",
-                "vorlane-list_services",
-                "vorlane-list_resources",
-                "vorlane-list_methods",
-                "vorlane-describe_method",
-                "vorlane-validate_select_query",
-                "vorlane-run_select_query",
-                "vorlane-run_mutation_query",
-                "vorlane-list_registry",
-                "vorlane-pull_provider",
-                "task"};
+        return copilot_arguments(
+            config,
+            {"vorlane-server_info", "vorlane-list_providers", "vorlane-list_services",
+             "vorlane-list_resources", "vorlane-list_methods", "vorlane-describe_method",
+             "vorlane-validate_select_query", "vorlane-run_select_query",
+             "vorlane-run_mutation_query", "vorlane-list_registry", "vorlane-pull_provider"},
+            true);
     }
 
     // One message through the dispatcher: the channel's events by name and the reply.

@@ -5,7 +5,6 @@
 #include <chrono>
 #include <future>
 #include <stdexcept>
-#include <type_traits>
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/strand.hpp>
@@ -19,28 +18,25 @@ namespace vorlane::agent::testing {
 // Only reached when a test is broken; generous for loaded machines.
 inline constexpr auto kHangLimit = std::chrono::seconds(60);
 
-template <typename T>
-using Outcome = std::conditional_t<std::is_void_v<T>, std::monostate, T>;
-
 // A coroutine running on the runtime.
 template <typename T>
 class Background {
   public:
-    explicit Background(std::future<std::optional<Outcome<T>>> future)
+    explicit Background(std::future<std::optional<async::Outcome<T>>> future)
         : future_(std::move(future)) {}
     // Whether it has ended.
     bool done() const {
         return future_.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
     }
     // Its result; throws when it does not end within kHangLimit.
-    Outcome<T> get() {
+    async::Outcome<T> get() {
         if (future_.wait_for(kHangLimit) != std::future_status::ready)
             throw std::runtime_error("the task did not finish");
         return std::move(*future_.get());
     }
 
   private:
-    std::future<std::optional<Outcome<T>>> future_;
+    std::future<std::optional<async::Outcome<T>>> future_;
 };
 
 template <typename T>
@@ -51,7 +47,7 @@ Background<T> start(async::Runtime& runtime, boost::asio::awaitable<T> task) {
 }
 
 template <typename T>
-Outcome<T> run(async::Runtime& runtime, boost::asio::awaitable<T> task) {
+async::Outcome<T> run(async::Runtime& runtime, boost::asio::awaitable<T> task) {
     return start(runtime, std::move(task)).get();
 }
 
