@@ -1,5 +1,7 @@
 #include "agent/runtime/engine_requests.hpp"
 
+#include "core/json_lookup.hpp"
+
 namespace vorlane::agent::runtime {
 namespace {
 
@@ -10,10 +12,8 @@ boost::asio::awaitable<HandlerAnswer> answer_elicitation(std::shared_ptr<Approva
                                                          Json params) {
     if (params.is_object() && params.contains("url") && params.contains("elicitationId"))
         co_return Json{{"action", "decline"}};
-    std::string message;
-    if (params.is_object())
-        if (auto text = params.find("message"); text != params.end() && text->is_string())
-            message = text->get<std::string>();
+    const auto* given = core::string_member(params, "message");
+    std::string message = given != nullptr ? *given : std::string();
     const auto decision = co_await approvals->request_approval(std::move(message));
     switch (decision) {
         case ApprovalDecision::Accept:

@@ -19,12 +19,12 @@ constexpr std::size_t kNoteMaxChars = 400;
 
 std::string content_text(const nlohmann::json& result) {
     std::vector<std::string> texts;
-    const auto content = result.find("content");
-    if (content != result.end() && content->is_array())
+    const auto* content = core::find_member(result, "content");
+    if (content != nullptr && content->is_array())
         for (const auto& block : *content)
             if (core::is_string_member(block, "type", "text"))
-                if (auto text = block.find("text"); text != block.end() && text->is_string())
-                    texts.push_back(text->get<std::string>());
+                if (const auto* text = core::string_member(block, "text"))
+                    texts.push_back(*text);
     return fmt::format("{}", fmt::join(texts, "\n"));
 }
 

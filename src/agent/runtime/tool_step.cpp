@@ -7,17 +7,16 @@
 #include "agent/turnlog/result_table.hpp"
 #include "async/race.hpp"
 #include "core/elapsed.hpp"
+#include "core/json_lookup.hpp"
 
 namespace vorlane::agent::runtime {
 
 boost::asio::awaitable<ToolOutcome> run_tool_call(std::uint64_t step, EngineToolSession& session,
                                                   const ToolCall& call, TurnHandle& stop,
                                                   turnlog::TurnLog& sink) {
-    std::optional<std::string> sql;
-    if (auto given = call.arguments.find("sql");
-        given != call.arguments.end() && given->is_string())
-        sql = given->get<std::string>();
-    sink.emit(ToolCallStarted{call.id, call.name, call.arguments, sql, std::nullopt, step});
+    auto sql = core::copy_of(core::string_member(call.arguments, "sql"));
+    sink.emit(
+        ToolCallStarted{call.id, call.name, call.arguments, std::move(sql), std::nullopt, step});
 
     const auto start = std::chrono::steady_clock::now();
     auto calling = call_engine_tool(session, call.name, call.arguments);

@@ -19,12 +19,8 @@ StopReason stop_reason(const json& reply) {
     if (*reason == "max_tokens")
         return {StopReason::Kind::MaxTokens, std::nullopt};
     if (*reason == "refusal") {
-        const auto* explanation = core::find_at(reply, "/stop_details/explanation");
-        const auto reason_text =
-            refusal_reason(explanation != nullptr && explanation->is_string()
-                               ? std::optional<std::string>(explanation->get<std::string>())
-                               : std::nullopt,
-                           reply);
+        const auto reason_text = refusal_reason(
+            core::copy_of(core::string_at(reply, "/stop_details/explanation")), reply);
         return {StopReason::Kind::Refused,
                 fmt::format(texts::kModelDeclined,
                             reason_text.value_or(std::string(texts::kNoReasonGiven)))};
@@ -94,10 +90,7 @@ std::optional<std::string> refusal_reason(const std::optional<std::string>& expl
                                           const json& reply) {
     if (explanation)
         return explanation;
-    const auto* category = core::find_at(reply, "/stop_details/category");
-    if (category != nullptr && category->is_string())
-        return category->get<std::string>();
-    return std::nullopt;
+    return core::copy_of(core::string_at(reply, "/stop_details/category"));
 }
 
 }  // namespace vorlane::agent::backends

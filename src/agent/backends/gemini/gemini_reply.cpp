@@ -25,10 +25,8 @@ TokenUsage usage(const json& reply) {
 }
 
 ModelReply blocked(TokenUsage usage, const json& reply) {
-    const auto* reason = core::find_at(reply, "/promptFeedback/blockReason");
-    const std::string text = reason != nullptr && reason->is_string()
-                                 ? reason->get<std::string>()
-                                 : std::string(texts::kNoReasonGiven);
+    const auto* reason = core::string_at(reply, "/promptFeedback/blockReason");
+    const std::string text = reason != nullptr ? *reason : std::string(texts::kNoReasonGiven);
     ModelReply out;
     out.usage = usage;
     out.stop = {StopReason::Kind::Refused, fmt::format(texts::kRequestBlocked, text)};

@@ -40,12 +40,12 @@ Result<std::vector<ToolCall>, InferenceError> read_tool_calls(const json& messag
     std::size_t position = 0;
     for (const auto& element : *list) {
         ++position;
-        const auto* name = core::find_at(element, "/function/name");
-        if (name == nullptr || !name->is_string())
+        const auto* name = core::string_at(element, "/function/name");
+        if (name == nullptr)
             return fail(unreadable_reply(texts::kToolCallNoName));
         const auto* id = non_empty_string_member(element, "id");
-        calls.push_back({id != nullptr ? *id : fmt::format("call_{}", position),
-                         name->get<std::string>(), call_arguments(element)});
+        calls.push_back({id != nullptr ? *id : fmt::format("call_{}", position), *name,
+                         call_arguments(element)});
     }
     return calls;
 }
