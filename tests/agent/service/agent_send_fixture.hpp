@@ -7,6 +7,7 @@
 
 #include "../../ipc/fake_shell.hpp"
 #include "../support/runtime_fixture.hpp"
+#include "agent/backends/build_backend.hpp"
 #include "agent/delegate/runtime_hookup.hpp"
 #include "agent/service/agent_commands.hpp"
 #include "core/activity.hpp"
@@ -30,6 +31,12 @@ class AgentSendTest : public RuntimeTest {
                 models_seen.push_back(inference.model);
                 return std::shared_ptr<backends::ModelBackend>(backend);
             };
+        install_agent(std::move(builder));
+    }
+
+    // The assistant's commands as the application wires them, each turn's model backend made by
+    // `builder`.
+    void install_agent(rt::BackendBuilder builder) {
         rt::ChatServices chat{settings,
                               secrets,
                               log,
@@ -41,6 +48,14 @@ class AgentSendTest : public RuntimeTest {
             service::runtime_agent_service(std::move(chat), false, runtime.blocking_executor());
         shell.state->activity =
             core::file_activity_service(engine->audit_dir(), dir / "history.jsonl");
+    }
+
+    // The application's backend builder: the real backends, their transfers on the runtime.
+    rt::BackendBuilder real_backends() {
+        const backends::BackendEnvironment environment{runtime.executor(), {}, {}};
+        return [this, environment](const core::InferenceSettings& inference) {
+            return backends::build_backend(inference, *secrets, environment);
+        };
     }
 
     std::vector<std::string> log_lines() {

@@ -2,34 +2,28 @@
 // dispatcher, the assistant's commands as the application wires them, the engine double (its MCP
 // mode lists the tools) and the ACP agent double standing in for the Copilot CLI.
 #include <cstdlib>
-#include <fstream>
 #include <thread>
 
-#include "../../ipc/fake_shell.hpp"
 #include "../support/acp_double.hpp"
 #include "../support/copilot_command.hpp"
-#include "../support/runtime_fixture.hpp"
-#include "agent/backends/build_backend.hpp"
-#include "agent/delegate/runtime_hookup.hpp"
-#include "agent/service/agent_commands.hpp"
-#include "core/app_log.hpp"
+#include "agent_send_fixture.hpp"
 
 namespace vorlane::agent::testing {
 namespace {
 
 using nlohmann::json;
 
-class DelegatedSendTest : public RuntimeTest {
+class DelegatedSendTest : public AgentSendTest {
   protected:
     void SetUp() override {
         if (auto why = AcpDouble::cannot_start())
             GTEST_FAIL() << *why;
-        RuntimeTest::SetUp();
+        AgentSendTest::SetUp();
     }
     void TearDown() override {
         if (saved_path)
             ::setenv("PATH", saved_path->c_str(), 1);
-        RuntimeTest::TearDown();
+        AgentSendTest::TearDown();
     }
 
     // The engine running, the assistant wired as the application wires it, and `inference` as
@@ -41,19 +35,7 @@ class DelegatedSendTest : public RuntimeTest {
             s.inference = inference;
         });
         assistant->agent_sessions_dir = sessions;
-        const backends::BackendEnvironment environment{runtime.executor(), {}, {}};
-        rt::BackendBuilder build_backend = [this, environment](const core::InferenceSettings& s) {
-            return backends::build_backend(s, *secrets, environment);
-        };
-        rt::ChatServices chat{settings,
-                              secrets,
-                              log,
-                              assistant,
-                              std::move(build_backend),
-                              delegate::delegated_turn,
-                              delegate::delegate_info};
-        shell.state->agent =
-            service::runtime_agent_service(std::move(chat), false, runtime.blocking_executor());
+        install_agent(real_backends());
     }
 
     static core::InferenceSettings copilot(std::optional<std::string> program) {
@@ -115,19 +97,10 @@ class DelegatedSendTest : public RuntimeTest {
         return sent;
     }
 
-    json last_log_record() {
-        std::ifstream file(dir / "app.log");
-        std::string line, last;
-        while (std::getline(file, line))
-            last = line;
-        return json::parse(last);
-    }
+    json last_log_record() { return json::parse(log_lines().back()); }
 
     AcpDouble agent;
-    ipc::testing::FakeShell shell;
     std::filesystem::path sessions = dir / "roaming" / "agents" / "copilot";
-    std::shared_ptr<core::MemorySecretStore> secrets = std::make_shared<core::MemorySecretStore>();
-    std::shared_ptr<core::AppLog> log = std::make_shared<core::AppLog>(dir / "app.log");
     std::optional<std::string> saved_path;
 };
 

@@ -12,11 +12,7 @@ class ModelApiSendTest : public AgentSendTest {
   protected:
     // The commands with each turn's backend built from the settings, as the application does.
     void wire_backends(core::SafetyMode mode = core::SafetyMode::FullAccess) {
-        wire(mode, [this](const core::InferenceSettings& inference) {
-            backends::BackendEnvironment environment;
-            environment.reactor = runtime.executor();
-            return backends::build_backend(inference, *secrets, environment);
-        });
+        wire(mode, real_backends());
     }
     // Chat on `kind` at the double, with `key` stored for it.
     void use(BackendKind kind, const std::string& key) {
