@@ -1,5 +1,8 @@
 #include "agent/runtime/turn_loop.hpp"
 
+#include <string_view>
+#include <unordered_map>
+
 #include <fmt/format.h>
 
 #include "agent/agent_texts.hpp"
@@ -21,11 +24,15 @@ using turnlog::TurnLog;
 
 using SessionOpening = Result<std::unique_ptr<EngineToolSession>, IpcError>;
 
-bool may_share_group(const backends::ToolCall& call, const std::vector<backends::ToolSpec>& tools) {
+// For each tool name, whether its calls may share a group; the first listing of a name decides.
+// Looked up by name because a reply may carry thousands of calls against a list as long.
+std::unordered_map<std::string_view, bool> shareable_by_name(
+    const std::vector<backends::ToolSpec>& tools) {
+    std::unordered_map<std::string_view, bool> shareable;
+    shareable.reserve(tools.size());
     for (const auto& tool : tools)
-        if (tool.name == call.name)
-            return tool.destructive == false;
-    return false;
+        shareable.emplace(tool.name, tool.destructive == false);
+    return shareable;
 }
 
 boost::asio::awaitable<SessionOpening> open_session(AgentRuntime& runtime, core::SafetyMode mode) {
@@ -199,8 +206,10 @@ std::vector<std::vector<std::size_t>> group_tool_calls(
     const std::vector<backends::ToolCall>& calls, const std::vector<backends::ToolSpec>& tools) {
     std::vector<std::vector<std::size_t>> groups;
     std::vector<std::size_t> run;
+    const auto shareable = shareable_by_name(tools);
     for (std::size_t i = 0; i < calls.size(); ++i) {
-        if (may_share_group(calls[i], tools)) {
+        const auto tool = shareable.find(calls[i].name);
+        if (tool != shareable.end() && tool->second) {
             run.push_back(i);
             continue;
         }
