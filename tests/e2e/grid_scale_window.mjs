@@ -7,6 +7,7 @@
 
 import { typeIntoVisibleEditor } from "./closing_window.mjs";
 import { decodePng, inkPixels } from "./png.mjs";
+import { takeScreenshot } from "./window_ui.mjs";
 
 const MILLION = "SELECT a_million_rows";
 const THREE_MILLION = "SELECT three_million_rows";
@@ -60,7 +61,7 @@ const toolbarText = `return [...document.querySelectorAll('[role="toolbar"]')].m
 
 /** How many pixels of ink WebKitGTK painted in the row's first cell and its row number. */
 async function paintedInk(driver, boxes) {
-  const image = decodePng(Buffer.from(await driver.request("GET", `/session/${driver.session}/screenshot`), "base64"));
+  const image = decodePng(Buffer.from(await takeScreenshot(driver), "base64"));
   const scaled = (b) => ({
     x: Math.round(b.x * boxes.scale) + 1,
     y: Math.round(b.y * boxes.scale) + 1,

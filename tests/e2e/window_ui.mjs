@@ -7,11 +7,42 @@ import { fileURLToPath } from "node:url";
 const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
 const ARTIFACTS = fileURLToPath(new URL("../../test-artifacts/e2e-window/", import.meta.url));
 
+// Where GL would run in software the window draws the page without compositing, and there
+// WebKitGTK answers a screenshot only after its next paint: a page at rest would never answer. A
+// pixel in the bottom right corner changes its shade each frame while the screenshot is taken.
+const keepPainting = `
+  let pixel = document.getElementById("e2e-screenshot-pixel");
+  if (!pixel) {
+    pixel = document.createElement("div");
+    pixel.id = "e2e-screenshot-pixel";
+    pixel.style = "position:fixed;right:0;bottom:0;width:1px;height:1px;pointer-events:none;z-index:2147483647";
+    document.body.appendChild(pixel);
+  }
+  let dark = false;
+  const step = () => {
+    if (!pixel.isConnected) return;
+    dark = !dark;
+    pixel.style.background = dark ? "rgba(0,0,0,0.02)" : "rgba(0,0,0,0.01)";
+    requestAnimationFrame(step);
+  };
+  requestAnimationFrame(step);
+  return true;`;
+
+/** The window as a base64 PNG, as WebDriver captures it. */
+export async function takeScreenshot(driver) {
+  await driver.execute(keepPainting);
+  try {
+    return await driver.request("GET", `/session/${driver.session}/screenshot`);
+  } finally {
+    await driver.execute('document.getElementById("e2e-screenshot-pixel")?.remove(); return true;').catch(() => undefined);
+  }
+}
+
 /** Saves what the window shows as test-artifacts/e2e-window/<name>.png. */
 export async function saveScreenshot(driver, name) {
   // Lets the page paint what the check has just seen before the window is captured.
   await driver.executeAsync("const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, 100)));");
-  const png = await driver.request("GET", `/session/${driver.session}/screenshot`);
+  const png = await takeScreenshot(driver);
   mkdirSync(ARTIFACTS, { recursive: true });
   writeFileSync(`${ARTIFACTS}${name}.png`, Buffer.from(png, "base64"));
 }
