@@ -9,6 +9,7 @@
 #include "shell/bridge_messages.hpp"
 #include "shell/page_bridge.hpp"
 #include "shell/page_outbox.hpp"
+#include "shell/render_mode.hpp"
 #include "shell/shell_texts.hpp"
 #include "shell/webview_folders.hpp"
 #include "shell/window_icon.hpp"
@@ -331,6 +332,9 @@ Result<std::unique_ptr<WebviewShell>, std::string> WebviewShell::create(AppConte
         WEBKIT_TYPE_WEB_VIEW, "web-context", impl->web_context, "user-content-manager", content,
         "is-controlled-by-automation", options.automation ? TRUE : FALSE, nullptr));
     g_object_unref(content);
+    if (draw_without_compositing(&platform::process_environment))
+        webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(impl->view),
+                                                         WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     g_signal_connect(impl->view, "decide-policy", G_CALLBACK(on_decide_policy), impl.get());
     g_signal_connect(impl->view, "permission-request", G_CALLBACK(on_permission_request),
                      impl.get());

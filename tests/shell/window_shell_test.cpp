@@ -7,12 +7,15 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "shell/app_config.hpp"
 #include "shell/app_context.hpp"
 #include "shell/asset_server.hpp"
 #include "shell/bridge_messages.hpp"
 #include "shell/content_policy.hpp"
+#include "shell/render_mode.hpp"
 #include "shell/webview_folders.hpp"
 #include "shell/window_icon.hpp"
 #include "temp_folder.hpp"
@@ -83,6 +86,37 @@ TEST(WebviewFolders, AreMadePrivateBeforeTheViewWritesInThem) {
     // Where nothing can be made, the failure is told.
     vorlane::testing::write_file(temp / "file", "");
     EXPECT_TRUE(prepare_webview_folders({temp / "file/webview", temp / "file/cache"}));
+}
+
+TEST(RenderMode, ThePageIsDrawnWithoutCompositingWhereGlWouldRunInSoftware) {
+    struct Case {
+        const char* what;
+        std::vector<const char*> nodes;  // the files in the render node folder; empty: no folder
+        std::optional<std::string> software;  // LIBGL_ALWAYS_SOFTWARE
+        bool without_compositing;
+    };
+    const std::vector<Case> cases = {
+        {"no render nodes at all", {}, std::nullopt, true},
+        {"a display card without a render node", {"card0"}, std::nullopt, true},
+        {"a render node", {"card0", "renderD128"}, std::nullopt, false},
+        {"software GL asked for with 1", {"renderD128"}, "1", true},
+        {"software GL asked for with true", {"renderD128"}, "true", true},
+        {"software GL declined with 0", {"renderD128"}, "0", false},
+        {"software GL declined with false", {"renderD128"}, "false", false},
+        {"software GL set empty", {"renderD128"}, "", false},
+    };
+    for (const auto& c : cases) {
+        vorlane::testing::TempFolder temp;
+        const auto nodes = temp / "dri";
+        if (!c.nodes.empty())
+            std::filesystem::create_directory(nodes);
+        for (const char* node : c.nodes)
+            vorlane::testing::write_file(nodes / node, "");
+        auto env = [&](std::string_view name) -> std::optional<std::string> {
+            return name == "LIBGL_ALWAYS_SOFTWARE" ? c.software : std::nullopt;
+        };
+        EXPECT_EQ(draw_without_compositing(env, nodes), c.without_compositing) << c.what;
+    }
 }
 
 TEST(WindowIcon, TheBuiltInIconIsASquarePng) {
