@@ -11,11 +11,11 @@
 // Streamed answers of the delegated agent (the ACP double) are timed last on the double's
 // workbench. WINDOW_BENCH_DOUBLE=0, WINDOW_BENCH_CHAT=0 or WINDOW_BENCH_POSTGRES=0 leaves a part out.
 import { spawn, spawnSync } from "node:child_process";
-import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { join, resolve } from "node:path";
 
 import { typeIntoVisibleEditor } from "../tests/e2e/closing_window.mjs";
+import { runEnvironment } from "../tests/e2e/harness.mjs";
 import { installRecorder, invoke } from "../tests/e2e/page_probe.mjs";
 import { ENTER, windowUi } from "../tests/e2e/window_ui.mjs";
 import { startDriver } from "../tests/e2e/harness.mjs";
@@ -27,18 +27,8 @@ const bareReader = join(build, "bin", "bare_libpq_reader");
 const ROUNDS = 5;
 const MiB = 1024 * 1024;
 
-const root = mkdtempSync(join(tmpdir(), "vorlane-window-bench-"));
-const env = {
-  ...process.env,
-  HOME: join(root, "home"),
-  XDG_CONFIG_HOME: join(root, "config"),
-  XDG_DATA_HOME: join(root, "data"),
-  XDG_CACHE_HOME: join(root, "cache"),
-  VORLANE_BIN: join(build, "bin", "vorlane-engine-double"),
-  NO_AT_BRIDGE: "1",
-  VORLANE_DOUBLE_SCENARIO: join(root, "scenario.json"),
-};
-mkdirSync(env.HOME);
+const { root, env } = runEnvironment(build, "vorlane-window-bench-");
+env.VORLANE_DOUBLE_SCENARIO = join(root, "scenario.json");
 const statement = (rows) => `SELECT bench_rows_${rows}`;
 writeFileSync(
   env.VORLANE_DOUBLE_SCENARIO,

@@ -1,12 +1,11 @@
 // End-to-end checks of the real window: the built vorlane-workbench under Xvfb with the engine
 // double, driven through WebKitWebDriver. Run under xvfb-run; prints "N passed, N failed".
 //   node tests/e2e/window_e2e.mjs <build dir>
-import { mkdtempSync, readdirSync, readFileSync, rmSync, mkdirSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { join, resolve } from "node:path";
 
 import { collected, invoke, installRecorder, policyViolation, post } from "./page_probe.mjs";
-import { checkRunner, expect, expectMissingRuntimeReport, openWindow, startDriver, waitFor } from "./harness.mjs";
+import { checkRunner, expect, expectMissingRuntimeReport, openWindow, runEnvironment, startDriver, waitFor } from "./harness.mjs";
 import { processProgram, StartedWorkbenches } from "./process_tree.mjs";
 import { explorerWindowChecks } from "./explorer_window.mjs";
 import { catalogueWindowChecks, seedCatalogueCaches } from "./catalogue_window.mjs";
@@ -21,18 +20,8 @@ import { hostileWindowChecks } from "./hostile_window.mjs";
 const build = resolve(process.argv[2] ?? "build");
 const workbench = join(build, "bin", "vorlane-workbench");
 const engineDouble = join(build, "bin", "vorlane-engine-double");
-const root = mkdtempSync(join(tmpdir(), "vorlane-e2e-"));
-const env = {
-  ...process.env,
-  HOME: join(root, "home"),
-  XDG_CONFIG_HOME: join(root, "config"),
-  XDG_DATA_HOME: join(root, "data"),
-  XDG_CACHE_HOME: join(root, "cache"),
-  VORLANE_BIN: engineDouble,
-  NO_AT_BRIDGE: "1",
-  VORLANE_DOUBLE_SCENARIO: join(root, "scenario.json"),
-};
-mkdirSync(env.HOME);
+const { root, env } = runEnvironment(build, "vorlane-e2e-");
+env.VORLANE_DOUBLE_SCENARIO = join(root, "scenario.json");
 // Provider icons and the query library come from caches seeded here: there is no network.
 seedCatalogueCaches(env.XDG_CACHE_HOME);
 // A statement that takes long enough to be abandoned, and the editor checks' own statements.
