@@ -69,7 +69,10 @@ describe("menus", () => {
     expect(await view.locator("[data-command]").count()).toBe(10);
     await page.keyboard.press("ArrowLeft");
     await page.getByRole("menu", { name: "Edit" }).waitFor();
-    await page.getByRole("menuitem", { name: "Help" }).click();
+    // With a menu open, the pointer on another title opens that one; a click there as well would
+    // close it again once the hover has been drawn, so the test only hovers.
+    await page.getByRole("menuitem", { name: "Help" }).hover();
+    await page.getByRole("menu", { name: "Help" }).waitFor();
     await page.keyboard.press("ArrowRight");
     await page.getByRole("menu", { name: "File" }).waitFor();
     expect(await page.getByRole("menu", { name: "File" }).innerText()).toContain("Ctrl+N");
