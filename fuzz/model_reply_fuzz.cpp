@@ -62,6 +62,26 @@ bool holds_key(const std::string& text) {
     return text.find(kApiKey) != std::string::npos;
 }
 
+// Whether a string or member name within `value` holds the key. The values are what is kept and
+// shown; their JSON form is not searched, since an escape can spell a key that no value holds (a
+// form feed before "uzz-api-key-…" is written `\fuzz-api-key-…`).
+bool holds_key_in(const nlohmann::json& value) {
+    if (value.is_string())
+        return holds_key(value.get<std::string>());
+    if (value.is_array()) {
+        for (const auto& item : value)
+            if (holds_key_in(item))
+                return true;
+        return false;
+    }
+    if (value.is_object()) {
+        for (const auto& [name, member] : value.items())
+            if (holds_key(name) || holds_key_in(member))
+                return true;
+    }
+    return false;
+}
+
 void check_error(const InferenceError& error) {
     require(!error.detail.empty(), "an error has a detail");
     require(is_valid_utf8(error.detail), "an error's detail is valid UTF-8");
@@ -82,9 +102,7 @@ void check_reply(ModelReply reply) {
     require(!holds_key(kept.text) && !(kept.stop.detail && holds_key(*kept.stop.detail)),
             "a reply's text repeats no API key");
     for (const auto& call : kept.tool_calls)
-        require(!holds_key(
-                    call.arguments.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)),
-                "a tool call's arguments repeat no API key");
+        require(!holds_key_in(call.arguments), "a tool call's arguments repeat no API key");
 }
 
 }  // namespace
