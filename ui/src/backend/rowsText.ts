@@ -117,9 +117,21 @@ function skipString(text: string, at: number, scan: Scan): number {
   }
 }
 
-// Returns the number of rows in the array of rows opening at `at` and the position after
-// it, or null unless it is an array of arrays of strings and nulls.
-function scanRows(text: string, at: number, scan: Scan): { count: number; end: number } | null {
+// Looking at every character from script costs more than anything else the page does with a
+// batch. Most messages (numbers, dates, hashes) hold no backslash, no control character and
+// none beyond Latin-1, which two of the engine's own searches show; there a string ends at the
+// next quote, found by a third. Other messages are looked at character by character, which
+// measured faster than jumping from escape to escape.
+const CONTROL_OR_BEYOND_LATIN1 = /[^\x20-\xff]/;
+
+function skipPlainString(text: string, at: number): number {
+  const quote = text.indexOf('"', at + 1);
+  return quote < 0 ? -1 : quote + 1;
+}
+
+// Returns the number of rows in the array of rows opening at `at` and the position after it,
+// or null unless it is an array of arrays of strings and nulls.
+function scanRows(text: string, at: number, skip: (text: string, at: number) => number): { count: number; end: number } | null {
   let i = at + 1;
   let count = 0;
   if (text.charCodeAt(i) === CLOSE) return { count, end: i + 1 };
@@ -132,7 +144,7 @@ function scanRows(text: string, at: number, scan: Scan): { count: number; end: n
       for (;;) {
         const code = text.charCodeAt(i);
         if (code === QUOTE) {
-          i = skipString(text, i, scan);
+          i = skip(text, i);
           if (i < 0) return null;
         } else if (code === LETTER_N && text.startsWith("null", i)) {
           i += 4;
@@ -151,6 +163,17 @@ function scanRows(text: string, at: number, scan: Scan): { count: number; end: n
   }
 }
 
+// The rows from `at` with whether they hold a character beyond Latin-1, or null as above.
+function scanMessageRows(text: string, at: number): { count: number; end: number; beyondLatin1: boolean } | null {
+  if (text.indexOf("\\", at) < 0 && !CONTROL_OR_BEYOND_LATIN1.test(text)) {
+    const rows = scanRows(text, at, skipPlainString);
+    return rows && { ...rows, beyondLatin1: false };
+  }
+  const scan: Scan = { beyondLatin1: false };
+  const rows = scanRows(text, at, (t, i) => skipString(t, i, scan));
+  return rows && { ...rows, beyondLatin1: scan.beyondLatin1 };
+}
+
 /**
  * Reads a channel message carrying a `rows` event without parsing its rows: returns the
  * channel and the event, whose rows are read from `text` when asked for, or null when
@@ -164,10 +187,9 @@ export function readRowsMessage(
   const head = ROWS_HEAD.exec(text);
   if (!head) return null;
   const from = head[0].length - 1;
-  const scan: Scan = { beyondLatin1: false };
-  const rows = scanRows(text, from, scan);
+  const rows = scanMessageRows(text, from);
   if (!rows || rows.end !== text.length - ROWS_TAIL.length + 1 || !text.endsWith(ROWS_TAIL)) return null;
-  const batch = new PackedRows(text, from, rows.end, rows.count, scan.beyondLatin1, cache);
+  const batch = new PackedRows(text, from, rows.end, rows.count, rows.beyondLatin1, cache);
   return {
     channel: Number(head[1]),
     message: { event: "rows", data: { index: Number(head[2]), rows: batch } },
