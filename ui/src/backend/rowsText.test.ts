@@ -1,5 +1,5 @@
-import { describe, expect, it } from "vitest";
-import { ParsedBatches, readRowsMessage } from "./rowsText";
+import { describe, expect, it, vi } from "vitest";
+import { PackedRows, ParsedBatches, readRowsMessage } from "./rowsText";
 import type { RowBatch } from "./types";
 
 const envelope = (rowsJson: string, channel = 7, index = 2) =>
@@ -58,6 +58,28 @@ describe("rows messages read from their text", () => {
     const batch = (read!.message.data as { rows: RowBatch }).rows;
     expect(typeof (batch as unknown as { json: unknown }).json === "string" ? "text" : "bytes").toBe(kept);
     expect(rowsOf(batch)).toEqual(rows);
+  });
+
+  it.each<[string, unknown[][], number[][]]>([
+    ["text", [["a"], ["b"]], []],
+    ["UTF-8 bytes", [["東京"], ["b"]], [[0]]],
+  ])("a released batch kept as %s reads as missing, its bytes handed back at once", (_name, rows, bytesHandedBack) => {
+    // Node's engine may lack ArrayBuffer.prototype.transfer, which WebKit's has; the encoder's
+    // buffers may come from another realm than the test's.
+    const prototype = Object.getPrototypeOf(new TextEncoder().encode("").buffer) as object;
+    const had = Object.getOwnPropertyDescriptor(prototype, "transfer");
+    const transfer = vi.fn();
+    Object.defineProperty(prototype, "transfer", { value: transfer, configurable: true, writable: true });
+    try {
+      const batch = (readRowsMessage(envelope(JSON.stringify(rows)), new ParsedBatches())!.message.data as { rows: RowBatch }).rows as PackedRows;
+      expect(batch.at(0)).toEqual(rows[0]);
+      batch.release();
+      expect([batch.at(0), batch.at(1)]).toEqual([undefined, undefined]);
+      expect(transfer.mock.calls).toEqual(bytesHandedBack);
+    } finally {
+      if (had) Object.defineProperty(prototype, "transfer", had);
+      else delete (prototype as { transfer?: unknown }).transfer;
+    }
   });
 
   it("keeps only the batches read last parsed, and reads a dropped one again", () => {

@@ -25,6 +25,10 @@ export class ParsedBatches {
   }
 }
 
+// ArrayBuffer.prototype.transfer, where the engine has it: transferring to no length hands
+// the old bytes back at once.
+type TransferableBuffer = ArrayBufferLike & { transfer?(length: number): ArrayBuffer };
+
 const utf8Encoder = new TextEncoder();
 const utf8Decoder = new TextDecoder();
 
@@ -32,8 +36,9 @@ const utf8Decoder = new TextDecoder();
 export class PackedRows {
   readonly length: number;
   private parsed: (readonly Cell[])[] | null = null;
-  // The JSON array of the rows: a slice of the message's text, or its UTF-8 bytes.
-  private readonly json: string | Uint8Array;
+  // The JSON array of the rows: a slice of the message's text, or its UTF-8 bytes; null once
+  // released.
+  private json: string | Uint8Array | null;
 
   /**
    * `text.slice(from, to)` is the JSON array of the rows, which holds `length` rows; `beyondLatin1`
@@ -47,7 +52,7 @@ export class PackedRows {
 
   /** Returns the row at `index`, or undefined outside 0..length-1. */
   at(index: number): readonly Cell[] | undefined {
-    if (!(index >= 0 && index < this.length)) return undefined;
+    if (!(index >= 0 && index < this.length) || this.json === null) return undefined;
     if (this.parsed === null) {
       const json = typeof this.json === "string" ? this.json : utf8Decoder.decode(this.json);
       this.parsed = JSON.parse(json) as Cell[][];
@@ -58,6 +63,17 @@ export class PackedRows {
 
   /** Drops the parsed rows; the next read parses the text again. */
   forget(): void {
+    this.parsed = null;
+  }
+
+  /**
+   * Lets go of the rows for good; they read as missing from then on. Bytes go back at once
+   * where the engine can transfer a buffer, rather than when its collector next runs, which
+   * may be only after most of a next result of the same size has arrived.
+   */
+  release(): void {
+    if (this.json !== null && typeof this.json !== "string") (this.json.buffer as TransferableBuffer).transfer?.(0);
+    this.json = null;
     this.parsed = null;
   }
 }

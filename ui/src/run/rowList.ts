@@ -14,6 +14,8 @@ export type Row = readonly Cell[];
 export interface RowSeq {
   readonly length: number;
   at(index: number): Row | undefined;
+  /** Lets go of the rows' memory for good, where a batch can (rows still in their message text). */
+  release?(): void;
 }
 
 interface Batches {
@@ -69,6 +71,14 @@ export class RowList implements RowSeq {
     copy.seqs.push(batch);
     copy.ends.push(length);
     return new RowList(copy, this.batchCount + 1, length);
+  }
+
+  /**
+   * Lets go of the memory of every batch of this list and of the lists it shares them with; their
+   * rows read as missing from then on. For a result nobody shows any more.
+   */
+  release(): void {
+    for (const seq of this.batches.seqs) seq.release?.();
   }
 
   /** Returns whether this list holds `earlier`'s rows first, shared rather than copied. */

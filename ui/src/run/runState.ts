@@ -140,6 +140,11 @@ export function failRun(state: RunState, error: UiError): RunState {
   return { ...state, running: false, hostError: error, statements: endRunning(state, "failed") };
 }
 
+/** Lets go of the rows of every statement of a run that is no longer shown. */
+export function releaseRows(state: RunState): void {
+  for (const statement of state.statements) statement.rows.release();
+}
+
 /** Folds one action into the run; actions of any other run leave it unchanged. */
 export function runReducer(state: RunState, action: RunAction): RunState {
   if (action.type === "start") return startRunState(action.runId);

@@ -24,6 +24,46 @@ describe("useStatementRun", () => {
     expect(result.current.state.statements[0].rows.length).toBe(2);
   });
 
+  it("lets the last run's rows go once a new run is shown, and keeps the new run's", async () => {
+    // Batches that can let go of their memory, as rows still in their message text can.
+    const batch = (cell: string) => {
+      let released = false;
+      return { length: 1, at: (i: number) => (released || i !== 0 ? undefined : [cell]), release: () => (released = true) };
+    };
+    const fake = new FakeBackend();
+    let finish = () => undefined as void;
+    fake.handle("query_run", (args, call) => {
+      call.emit({ event: "statementStarted", data: { index: 0, total: 1, sql: args.sql } });
+      call.emit({ event: "rows", data: { index: 0, rows: batch(String(args.sql)) } });
+      return new Promise((resolve) => {
+        finish = () => {
+          call.emit({ event: "statementFinished", data: { index: 0, rowCount: 1, elapsedMs: 1 } });
+          resolve({ statements: 1, completed: 1, failed: false, abandoned: false, elapsedMs: 1 });
+        };
+      });
+    });
+    let id = 0;
+    const { result } = renderHook(() => useStatementRunWith(fake.client, () => `run-${++id}`));
+    // Each run's rows are shown before it finishes: its later states share their batches.
+    const runShown = async (sql: string) => {
+      let pending: Promise<unknown> = Promise.resolve();
+      act(() => {
+        pending = result.current.run(sql);
+      });
+      await waitFor(() => expect(result.current.state.statements[0]?.rows.length).toBe(1));
+      await act(async () => {
+        finish();
+        await pending;
+      });
+      return result.current.state.statements[0].rows;
+    };
+    const first = await runShown("first");
+    expect(first.at(0)).toEqual(["first"]);
+    const second = await runShown("second");
+    expect(first.at(0)).toBeUndefined();
+    expect(second.at(0)).toEqual(["second"]);
+  });
+
   it("resolves null and keeps the error when the run is refused", async () => {
     const fake = new FakeBackend();
     fake.fail("query_run", { kind: "busy", message: "A statement is already running." });

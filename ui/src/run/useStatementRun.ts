@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useLayoutEffect, useMemo, useReducer, useRef } from "react";
 import { toUiError, useBackend, type BackendClient, type RunSummary } from "../backend";
-import { initialRunState, newRunId, runReducer, type QueryEvent, type RunState } from "./runState";
+import { initialRunState, newRunId, releaseRows, runReducer, type QueryEvent, type RunState } from "./runState";
 
 export interface StatementRun {
   state: RunState;
@@ -68,6 +68,15 @@ export function useStatementRunWith(client: BackendClient, makeRunId: () => stri
   );
 
   useEffect(() => flush, [flush]);
+
+  // Once a new run is shown, the last run's rows go. Left to the page's collector, a large
+  // result could still take its memory while much of the next one arrives.
+  const shown = useRef<RunState>(state);
+  useEffect(() => {
+    const previous = shown.current;
+    shown.current = state;
+    if (previous.runId !== state.runId) releaseRows(previous);
+  }, [state]);
 
   const run = useCallback(
     async (sql: string): Promise<RunSummary | null> => {
