@@ -141,6 +141,10 @@ std::string readable_json_text(std::string_view text) {
     return replace_lone_surrogate_escapes(readable);
 }
 
+bool is_readable_json_text(std::string_view text) {
+    return is_valid_utf8(text) && !holds_surrogate_escape(text);
+}
+
 std::optional<std::string> find_top_level_member(std::string_view text, std::string_view key) {
     std::size_t i = skip_space(text, 0);
     if (i >= text.size() || text[i] != '{')

@@ -14,6 +14,9 @@ namespace vorlane::core {
 // is left as it was.
 std::string readable_json_text(std::string_view text);
 
+// Whether readable_json_text would give the text back unchanged, so that it can be read in place.
+bool is_readable_json_text(std::string_view text);
+
 // The value of the member `key` of the outermost object of a message that may not parse as a whole
 // (too deep, cut short, malformed after the member), as compact JSON, when it is a number or a
 // string that reads on its own; a key given twice counts as a reader counts it, the last one.

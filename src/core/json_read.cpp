@@ -12,12 +12,19 @@ namespace {
 
 using nlohmann::json;
 
+// Whether `rule` is the one that refuses no repeated key.
+bool refuses_nothing(const DuplicateKeyRule* rule) {
+    using Plain = bool (*)(std::span<const std::string>, std::string_view);
+    const auto* plain = rule == nullptr ? nullptr : rule->target<Plain>();
+    return plain != nullptr && *plain == &refuse_no_duplicate;
+}
+
 // Builds the document while refusing duplicate keys and excessive nesting. Remembers which kind
 // of container is open so a syntax error can say what was being read.
 class StrictDomBuilder {
   public:
     StrictDomBuilder(const char* const* cursor, const char* begin, const DuplicateKeyRule* refuse)
-        : cursor_(cursor), begin_(begin), refuse_(refuse) {}
+        : cursor_(cursor), begin_(begin), refuse_(refuse), keep_last_(refuses_nothing(refuse)) {}
 
     bool null() { return put(nullptr); }
     bool boolean(bool value) { return put(value); }
@@ -34,7 +41,8 @@ class StrictDomBuilder {
 
     bool key(json::string_t& key) {
         auto& frame = frames_.back();
-        if (!frame.keys.insert(key).second && refuses_duplicate(key))
+        // Where no repeated key is refused, storing by key keeps the last value by itself.
+        if (!keep_last_ && !frame.keys.insert(key).second && refuses_duplicate(key))
             return fail_here("duplicate field `" + key + "`");
         frame.pending_key = std::move(key);
         return true;
@@ -89,7 +97,9 @@ class StrictDomBuilder {
             frame.container->push_back(std::move(value));
             return &frame.container->back();
         }
-        return &((*frame.container)[frame.pending_key] = std::move(value));
+        auto& members = frame.container->get_ref<json::object_t&>();
+        return &members.insert_or_assign(std::move(frame.pending_key), std::move(value))
+                    .first->second;
     }
 
     bool put(json&& value) {
@@ -100,8 +110,8 @@ class StrictDomBuilder {
     bool open(json&& container) {
         if (frames_.size() >= kMaxJsonDepth)
             return fail_here("recursion limit exceeded");
-        std::string name;
-        if (!frames_.empty())
+        std::string name;  // only a rule that may refuse a key asks for the path
+        if (!frames_.empty() && !keep_last_)
             name = frames_.back().container->is_array() ? "[]" : frames_.back().pending_key;
         json* placed = place(std::move(container));
         frames_.push_back(Frame{placed, std::move(name), {}, {}});
@@ -153,6 +163,7 @@ class StrictDomBuilder {
     const char* const* cursor_;
     const char* begin_;
     const DuplicateKeyRule* refuse_;  // null: every repeated key is refused
+    const bool keep_last_;            // the rule refuses no key: nothing to remember
     json root_;
     std::vector<Frame> frames_;
     std::string error_;

@@ -70,7 +70,7 @@ Task<CommandOutcome> agent_send(CommandCall& call) {
     const std::uint32_t id = *channel;
     // Named, not a temporary of the co_await expression: GCC 12 may destroy such temporaries twice.
     std::function<void(agent::AgentEvent)> send = [channels, id](agent::AgentEvent event) {
-        channels->send(id, core::to_compact_json(wire::agent_event_json(event)));
+        channels->send(id, wire::agent_event_text(event));
     };
     auto summary = co_await call.state->agent->send(*text, std::move(send));
     co_return outcome_of(std::move(summary), wire::turn_summary_json);

@@ -104,6 +104,30 @@ TEST(ParseJsonStrict, RefusesExcessiveNesting) {
     EXPECT_EQ(parse_error(too_deep), "recursion limit exceeded at line 1 column 129");
 }
 
+TEST(ParseJsonStrict, RepeatedKeysKeepTheLastValueWhereTheRuleLetsThemThrough) {
+    const std::string_view text = R"({"a":1,"b":{"c":1,"d":[{"c":0}],"c":[2]},"a":{"e":3}})";
+    auto kept = parse_json_strict(text, refuse_no_duplicate);
+    ASSERT_TRUE(kept) << kept.error();
+    EXPECT_EQ(*kept, json::parse(R"({"a":{"e":3},"b":{"c":[2],"d":[{"c":0}]}})"));
+
+    // A rule sees the path of the object the key is repeated in.
+    std::vector<std::string> asked;
+    const DuplicateKeyRule only_inside_b = [&](std::span<const std::string> path,
+                                               std::string_view key) {
+        std::string where;
+        for (const auto& step : path)
+            where += "/" + step;
+        asked.push_back(where + ":" + std::string(key));
+        return !path.empty() && path.back() == "b";
+    };
+    auto refused = parse_json_strict(text, only_inside_b);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "duplicate field `c` at line 1 column 35");
+    EXPECT_EQ(asked, std::vector<std::string>{"/b:c"});
+    EXPECT_TRUE(parse_json_strict(R"({"a":1,"a":2,"b":{"d":[{"c":1,"c":2}]}})", only_inside_b));
+    EXPECT_EQ(asked.back(), "/b/d/[]:c");
+}
+
 TEST(ParseJsonStrict, KeepsNumberKinds) {
     auto parsed = parse_json_strict(R"([1,-1,2.5,1e3,18446744073709551615,18446744073709551616])");
     ASSERT_TRUE(parsed);

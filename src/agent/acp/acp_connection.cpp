@@ -33,11 +33,15 @@ jsonrpc::ConnectionOptions options() {
 
 // Hands the agent's messages to the queue; releases the queue's sending end when the reader
 // stops, so that the receiver sees the end once it has taken what is in it.
-jsonrpc::Inbox inbox(MessageSender queue) {
+jsonrpc::Inbox inbox(MessageSender queue, const asio::any_io_executor& executor) {
     auto sender = std::make_shared<std::optional<MessageSender>>(std::move(queue));
     return {[sender](AgentMessage message) { return (*sender)->push(std::move(message)); },
             {},
-            [sender] { sender->reset(); }};
+            [sender] { sender->reset(); },
+            [sender, executor] {
+                if (*sender)
+                    (*sender)->announce(executor);
+            }};
 }
 
 }  // namespace
@@ -57,7 +61,7 @@ AcpConnection::AcpConnection(const asio::any_io_executor& executor, platform::Pi
     : child_(std::move(agent.child)),
       stderr_tail_(std::move(agent.log)),
       connection_(executor, std::move(agent.output), std::move(agent.input), options(),
-                  inbox(std::move(queue))) {}
+                  inbox(std::move(queue), executor)) {}
 
 AcpConnection::Opened AcpConnection::connect(const asio::any_io_executor& executor,
                                              platform::PipedChild agent) {

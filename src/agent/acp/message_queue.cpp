@@ -1,5 +1,7 @@
 #include "agent/acp/message_queue.hpp"
 
+#include <boost/asio/post.hpp>
+
 #include <deque>
 #include <mutex>
 
@@ -11,7 +13,7 @@ struct QueueState {
     std::deque<AgentMessage> messages;
     bool sender_gone = false;
     bool receiver_gone = false;
-    // Rung after every push and at the end, outside the mutex.
+    // Rung at every announce() and at the end, outside the mutex.
     std::shared_ptr<async::Event> doorbell = std::make_shared<async::Event>();
 };
 }  // namespace detail
@@ -36,8 +38,11 @@ bool MessageSender::push(AgentMessage message) {
             return false;
         state_->messages.push_back(std::move(message));
     }
-    state_->doorbell->set();
     return true;
+}
+
+void MessageSender::announce(const boost::asio::any_io_executor& executor) {
+    boost::asio::post(executor, [bell = state_->doorbell] { bell->set(); });
 }
 
 MessageReceiver::MessageReceiver(std::shared_ptr<detail::QueueState> state)
@@ -51,6 +56,7 @@ MessageReceiver& MessageReceiver::operator=(MessageReceiver&& other) noexcept {
     if (this != &other) {
         release();
         state_ = std::move(other.state_);
+        taken_ = std::move(other.taken_);
     }
     return *this;
 }
@@ -60,6 +66,7 @@ void MessageReceiver::release() {
     if (!state)
         return;
     std::deque<AgentMessage> unread;
+    taken_.clear();
     std::lock_guard lock(state->mutex);
     state->receiver_gone = true;
     unread.swap(state->messages);
@@ -70,11 +77,19 @@ const std::shared_ptr<async::Event>& MessageReceiver::doorbell() const {
 }
 
 std::optional<AgentMessage> MessageReceiver::try_pop() {
-    std::lock_guard lock(state_->mutex);
-    if (state_->messages.empty())
+    return try_pop_if([](const AgentMessage&) { return true; });
+}
+
+std::optional<AgentMessage> MessageReceiver::try_pop_if(
+    const std::function<bool(const AgentMessage&)>& wanted) {
+    if (taken_.empty()) {
+        std::lock_guard lock(state_->mutex);
+        taken_.swap(state_->messages);
+    }
+    if (taken_.empty() || !wanted(taken_.front()))
         return std::nullopt;
-    auto message = std::move(state_->messages.front());
-    state_->messages.pop_front();
+    auto message = std::move(taken_.front());
+    taken_.pop_front();
     return message;
 }
 
@@ -90,6 +105,8 @@ boost::asio::awaitable<std::optional<AgentMessage>> MessageReceiver::next() {
 }
 
 bool MessageReceiver::ended() const {
+    if (!taken_.empty())
+        return false;
     std::lock_guard lock(state_->mutex);
     return state_->sender_gone && state_->messages.empty();
 }

@@ -3,8 +3,11 @@
 #include "agent/acp/acp_types.hpp"
 #include "async/event.hpp"
 
+#include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 
+#include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -25,8 +28,13 @@ class MessageSender {
     MessageSender(const MessageSender&) = delete;
     MessageSender& operator=(const MessageSender&) = delete;
 
-    // Appends the message without ever waiting; false when the receiver is gone.
+    // Appends the message without ever waiting; false when the receiver is gone. The receiver
+    // is not woken for it until announce().
     bool push(AgentMessage message);
+    // Wakes the receiver for the messages pushed so far (once for all the lines of one read),
+    // from a handler posted to `executor`: the receiver then handles them beside the sender
+    // rather than on its stack.
+    void announce(const boost::asio::any_io_executor& executor);
 
   private:
     std::shared_ptr<detail::QueueState> state_;
@@ -42,13 +50,16 @@ class MessageReceiver {
     MessageReceiver(const MessageReceiver&) = delete;
     MessageReceiver& operator=(const MessageReceiver&) = delete;
 
-    // Set at every push and when the queue ends; the consumer resets it before it looks at the
-    // queue, so that a wait on it after finding nothing ends with the next push. A consumer that
-    // waits for other things too may hand it to their producers, so that one wait serves all.
+    // Set at every announce() and when the queue ends; the consumer resets it before it looks at
+    // the queue, so that a wait on it after finding nothing ends with the next push. A consumer
+    // that waits for other things too may hand it to their producers, so that one wait serves all.
     const std::shared_ptr<async::Event>& doorbell() const;
 
     // The oldest message, or nothing when none waits. Never waits.
     std::optional<AgentMessage> try_pop();
+    // The oldest message when one waits and `wanted` says yes to it (asked under the queue's
+    // lock: it must be quick and must not touch the queue). Never waits.
+    std::optional<AgentMessage> try_pop_if(const std::function<bool(const AgentMessage&)>& wanted);
 
     // The next message, or nothing once the queue has ended and is empty. Throws
     // operation_aborted only when the waiter is cancelled; no message is lost to it.
@@ -61,6 +72,9 @@ class MessageReceiver {
     void release();
 
     std::shared_ptr<detail::QueueState> state_;
+    // Messages already taken off the shared queue, all at once, and not yet handed out: the
+    // receiver's alone, so a burst costs one lock rather than one a message.
+    std::deque<AgentMessage> taken_;
 };
 
 struct MessageQueue {

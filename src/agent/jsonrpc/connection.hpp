@@ -43,6 +43,10 @@ struct Inbox {
     std::function<void(const Response&)> stray_answer;
     // The reader has stopped: nothing more comes. May be empty.
     std::function<void()> reading_ended;
+    // The reader has handed on every message it has read so far: it is about to wait for the
+    // peer, or to deliver an answer. An owner that queues messages wakes its consumer here, once
+    // for all the lines of one read rather than once a message. May be empty.
+    std::function<void()> caught_up;
 };
 
 struct ConnectionOptions {

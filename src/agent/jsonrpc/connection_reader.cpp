@@ -2,6 +2,7 @@
 #include "agent/jsonrpc/detail/connection_state.hpp"
 
 #include <array>
+#include <utility>
 #include <vector>
 
 #include <boost/asio/buffer.hpp>
@@ -45,6 +46,7 @@ awaitable<void> ConnectionState::read_peer(std::shared_ptr<ConnectionState> self
                 break;
             }
         }
+        self->catch_up();
         if (fault) {
             if (*fault == FramingFault::LineTooLong)
                 end = Failure::of(Failure::Kind::Oversized);
@@ -65,6 +67,8 @@ bool ConnectionState::route(std::string line) {
     if (auto* notification = std::get_if<Notification>(&message))
         return hand_on(std::move(*notification));
     if (auto* response = std::get_if<Response>(&message)) {
+        // What came before the answer is handed on before the answer wakes anyone.
+        catch_up();
         deliver(std::move(*response));
         return true;
     }
@@ -73,7 +77,15 @@ bool ConnectionState::route(std::string line) {
 }
 
 bool ConnectionState::hand_on(PeerMessage message) {
+    handed_unannounced = true;
     return !inbox.message || inbox.message(std::move(message));
+}
+
+void ConnectionState::catch_up() {
+    if (!std::exchange(handed_unannounced, false))
+        return;
+    if (inbox.caught_up)
+        inbox.caught_up();
 }
 
 void ConnectionState::deliver(Response response) {

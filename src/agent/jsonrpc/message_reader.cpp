@@ -55,7 +55,11 @@ std::optional<std::uint64_t> request_number(const Json& id) {
 }
 
 Message read_message(std::string_view line) {
-    const auto text = core::readable_json_text(core::trim_white_space(line));
+    const auto trimmed = core::trim_white_space(line);
+    // Most lines need no repair and are read where they are.
+    const bool needs_repair = !core::is_readable_json_text(trimmed);
+    const std::string repaired = needs_repair ? core::readable_json_text(trimmed) : std::string();
+    const std::string_view text = needs_repair ? std::string_view(repaired) : trimmed;
     auto parsed = core::parse_json_strict(text, core::refuse_no_duplicate);
     if (!parsed)
         return unreadable(text, std::move(parsed).error());

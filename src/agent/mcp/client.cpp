@@ -48,6 +48,7 @@ struct ClientState : std::enable_shared_from_this<ClientState> {
                     if (auto self = weak.lock())
                         self->take_stray(response);
                 },
+                {},
                 {}};
     }
 

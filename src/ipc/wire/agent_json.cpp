@@ -1,6 +1,7 @@
 #include "ipc/wire/agent_json.hpp"
 
 #include "agent/records_json.hpp"
+#include "core/json_write.hpp"
 
 namespace vorlane::ipc::wire {
 namespace {
@@ -90,6 +91,10 @@ std::string_view agent_event_name(const agent::AgentEvent& event) {
 
 ordered agent_event_json(const agent::AgentEvent& event) {
     return {{"event", agent_event_name(event)}, {"data", std::visit(EventData{}, event)}};
+}
+
+std::string agent_event_text(const agent::AgentEvent& event) {
+    return core::to_compact_json(agent_event_json(event));
 }
 
 ordered turn_summary_json(const agent::TurnSummary& summary) {

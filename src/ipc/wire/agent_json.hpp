@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
@@ -13,6 +14,8 @@ namespace vorlane::ipc::wire {
 std::string_view agent_event_name(const agent::AgentEvent& event);
 // One channel message of a chat turn: {"event": name, "data": {...}}.
 nlohmann::ordered_json agent_event_json(const agent::AgentEvent& event);
+// The same message as compact JSON text, as it goes on the channel.
+std::string agent_event_text(const agent::AgentEvent& event);
 nlohmann::ordered_json turn_summary_json(const agent::TurnSummary& summary);
 nlohmann::ordered_json agent_config_json(const agent::AgentConfigView& config);
 nlohmann::ordered_json delegate_info_json(const agent::DelegateInfo& info);

@@ -171,6 +171,59 @@ TEST_F(DelegatedTurnTest, AnswersStreamToolCallsReportAndPermissionsAreDeclined)
               (json{{{"type", "text"}, {"text", "And in eu-west-1?"}}}));
 }
 
+// A stream written at once, as a fast agent writes: pieces that wait together may reach the page
+// joined, never across another event and never with text that is not shown.
+TEST_F(DelegatedTurnTest, AStreamedAnswerKeepsItsTextAndOrderAroundOtherEvents) {
+    const auto line = [](json update, std::string session = "s-1") {
+        return json{{"jsonrpc", "2.0"},
+                    {"method", "session/update"},
+                    {"params", {{"sessionId", std::move(session)}, {"update", std::move(update)}}}}
+                   .dump() +
+               "\n";
+    };
+    const auto pieces = [&](const std::string& id, const std::string& word, int count,
+                            std::string& expected) {
+        std::string lines;
+        for (int i = 0; i < count; ++i) {
+            const auto text = word + std::to_string(i) + " ";
+            lines += line(chunk(id, text)["update"]);
+            expected += text;
+        }
+        return lines;
+    };
+    json from_subagent = chunk("m1", "not shown")["update"];
+    from_subagent["_meta"] = {{"github.com/copilot", {{"agentId", "sub-1"}}}};
+    std::string before_call, after_call, second_message;
+    std::string stream = pieces("m1", "a", 3000, before_call);
+    stream += line(tool_call("c1", "vorlane-run_query")["update"]);
+    stream += pieces("m1", "b", 1000, after_call);
+    stream += line(chunk("m1", "other session")["update"], "s-2") + line(from_subagent);
+    stream += pieces("m1", "c", 1000, after_call);
+    stream += pieces("m2", "d", 2000, second_message);
+    open_with(
+        json::array({{{"steps", {{{"raw", stream}}}}, {"result", {{"stopReason", "end_turn"}}}}}));
+
+    auto result = turn("Stream it.");
+    ASSERT_TRUE(result) << result.error().text();
+    EXPECT_EQ(result->steps, 2u);
+    std::string shown[3];  // before the call, after it, the second message
+    std::size_t part = 0;
+    for (const auto& event : recorded.events()) {
+        if (std::holds_alternative<ToolCallStarted>(event)) {
+            EXPECT_EQ(part, 0u);
+            part = 1;
+        } else if (const auto* delta = std::get_if<AssistantDelta>(&event)) {
+            if (delta->id == "m2")
+                part = 2;
+            EXPECT_EQ(delta->id, part == 2 ? "m2" : "m1");
+            shown[part] += delta->text;
+        }
+    }
+    EXPECT_EQ(shown[0], before_call);
+    EXPECT_EQ(shown[1], after_call);
+    EXPECT_EQ(shown[2], second_message);
+}
+
 TEST_F(DelegatedTurnTest, WithSubagentsTheFirstPromptCarriesTheirGuidance) {
     open_with(json::array({json::object()}), true);
     ASSERT_TRUE(turn("Compare the clouds."));

@@ -58,6 +58,11 @@ TEST(JsonRpcReading, MessagesWithAStringMethodAreThePeersRequestsOrNotifications
     EXPECT_EQ(n.params, (Json{{"a", 1}}));
 
     EXPECT_TRUE(std::holds_alternative<Notification>(read_message(R"({"id":null,"method":"x"})")));
+    // A repeated key keeps its last value, at any depth.
+    auto repeated = read_message(
+        R"({"jsonrpc":"2.0","method":"x","params":{"a":1,"a":{"b":1,"b":2}},"method":"y"})");
+    EXPECT_EQ(std::get<Notification>(repeated).method, "y");
+    EXPECT_EQ(std::get<Notification>(repeated).params, (Json{{"a", {{"b", 2}}}}));
 
     auto request = read_message(R"({"id":7,"method":"fs/read_text_file"})");
     auto& r = std::get<Request>(request);

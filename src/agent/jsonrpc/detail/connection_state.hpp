@@ -42,7 +42,8 @@ struct ConnectionState : std::enable_shared_from_this<ConnectionState> {
     boost::asio::posix::stream_descriptor writer;
     const ConnectionOptions options;
     const Inbox inbox;
-    LineFramer framer;  // the reader's alone
+    LineFramer framer;                // the reader's alone
+    bool handed_unannounced = false;  // the reader's alone: messages handed on since caught_up
 
     mutable std::mutex mutex;  // guards everything below; never held across a wait
     PendingTable<Waiter> pending;
@@ -82,6 +83,8 @@ struct ConnectionState : std::enable_shared_from_this<ConnectionState> {
     // Takes one line of the peer; false when the reading should stop.
     bool route(std::string line);
     bool hand_on(PeerMessage message);
+    // Tells the inbox that everything read so far has been handed on, when something has.
+    void catch_up();
     void deliver(Response response);
     void refuse(Unreadable line);
     void finish_reading(Failure end);
