@@ -1,5 +1,7 @@
 #include "agent/acp/message_queue.hpp"
 
+#include "agent/acp/answer_pieces.hpp"
+
 #include <boost/asio/post.hpp>
 
 #include <deque>
@@ -32,12 +34,12 @@ MessageSender::~MessageSender() {
 }
 
 bool MessageSender::push(AgentMessage message) {
-    {
-        std::lock_guard lock(state_->mutex);
-        if (state_->receiver_gone)
-            return false;
-        state_->messages.push_back(std::move(message));
-    }
+    std::lock_guard lock(state_->mutex);
+    if (state_->receiver_gone)
+        return false;
+    auto& waiting = state_->messages;
+    if (waiting.empty() || !join_piece(waiting.back(), message))
+        waiting.push_back(std::move(message));
     return true;
 }
 
@@ -77,16 +79,11 @@ const std::shared_ptr<async::Event>& MessageReceiver::doorbell() const {
 }
 
 std::optional<AgentMessage> MessageReceiver::try_pop() {
-    return try_pop_if([](const AgentMessage&) { return true; });
-}
-
-std::optional<AgentMessage> MessageReceiver::try_pop_if(
-    const std::function<bool(const AgentMessage&)>& wanted) {
     if (taken_.empty()) {
         std::lock_guard lock(state_->mutex);
         taken_.swap(state_->messages);
     }
-    if (taken_.empty() || !wanted(taken_.front()))
+    if (taken_.empty())
         return std::nullopt;
     auto message = std::move(taken_.front());
     taken_.pop_front();

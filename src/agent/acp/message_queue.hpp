@@ -7,7 +7,6 @@
 #include <boost/asio/awaitable.hpp>
 
 #include <deque>
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -29,7 +28,9 @@ class MessageSender {
     MessageSender& operator=(const MessageSender&) = delete;
 
     // Appends the message without ever waiting; false when the receiver is gone. The receiver
-    // is not woken for it until announce().
+    // is not woken for it until announce(). A piece of the answer that follows a piece of the same
+    // message still waiting is joined to it (join_piece), here on the sender's thread, which
+    // made both.
     bool push(AgentMessage message);
     // Wakes the receiver for the messages pushed so far (once for all the lines of one read),
     // from a handler posted to `executor`: the receiver then handles them beside the sender
@@ -57,9 +58,6 @@ class MessageReceiver {
 
     // The oldest message, or nothing when none waits. Never waits.
     std::optional<AgentMessage> try_pop();
-    // The oldest message when one waits and `wanted` says yes to it (asked under the queue's
-    // lock: it must be quick and must not touch the queue). Never waits.
-    std::optional<AgentMessage> try_pop_if(const std::function<bool(const AgentMessage&)>& wanted);
 
     // The next message, or nothing once the queue has ended and is empty. Throws
     // operation_aborted only when the waiter is cancelled; no message is lost to it.

@@ -5,7 +5,6 @@
 #include "agent/acp/start_failures.hpp"
 #include "agent/agent_texts.hpp"
 #include "agent/delegate/agent_messages.hpp"
-#include "agent/delegate/answer_pieces.hpp"
 #include "async/event.hpp"
 #include "async/runtime.hpp"
 #include "core/elapsed.hpp"
@@ -237,17 +236,14 @@ asio::awaitable<Result<TurnSummary, core::IpcError>> DelegatedTurn::run(json blo
             break;
         auto message = session_.incoming.try_pop();
         if (message) {
-            join_waiting_pieces(state_, *message, session_.incoming);
             co_await serve(std::move(*message), true);
             continue;
         }
         co_await doorbell->wait();
     }
     tasks_.reset();
-    while (auto message = session_.incoming.try_pop()) {
-        join_waiting_pieces(state_, *message, session_.incoming);
+    while (auto message = session_.incoming.try_pop())
         co_await serve(std::move(*message), false);
-    }
     close_open_calls();
 
     if (!reply) {
