@@ -381,8 +381,8 @@ async function doublePhase({ driver, port, wb, web }) {
 
 // Streamed answers from the delegated agent (the ACP double standing in for the Copilot CLI): a
 // 1 MB answer in 1,001 pieces, then one of 200,000 pieces. The double notes (on the wall clock)
-// when it has written an answer's last piece; the page notes when the turn shows finished, and
-// how late a 10 ms timer ever was while the answer streamed.
+// when it has written an answer's last piece; the page notes when the turn shows finished with the
+// whole answer on the page, and how late a 10 ms timer ever was until then.
 const CHAT = '[data-view="chat"]';
 const acpRecord = join(root, "acp-record.jsonl");
 const acpScenario = join(root, "acp-scenario.json");
@@ -391,15 +391,20 @@ function chunkLine(messageId, text) {
   return JSON.stringify({ jsonrpc: "2.0", method: "session/update", params: { sessionId: "s-1", update: { sessionUpdate: "agent_message_chunk", messageId, content: { type: "text", text } } } }) + "\n";
 }
 
+// Each answer's last piece ends in its own words, so the page can tell when all of it is on screen.
+const MEGABYTE_END = "That is the whole answer.";
+const CHUNKS_END = "done.";
+
 function writeAcpScenario() {
   const sentence = "The **instances** in `us-east-1` run as expected; see [the console](https://console.example/ec2). ";
   const piece = sentence.repeat(Math.ceil(999 / sentence.length)).slice(0, 998) + "\n\n";
-  const answer = (name, messageId, text, times) => ({
-    steps: [{ rawRepeat: { text: chunkLine(messageId, text), times } }, { mark: name }],
+  const lastPiece = piece.slice(0, 998 - MEGABYTE_END.length - 1) + " " + MEGABYTE_END + "\n\n";
+  const answer = (name, messageId, text, times, last) => ({
+    steps: [{ rawRepeat: { text: chunkLine(messageId, text), times } }, { raw: chunkLine(messageId, last) }, { mark: name }],
     result: { stopReason: "end_turn" },
   });
   writeFileSync(acpScenario, JSON.stringify({
-    methods: { "session/prompt": [answer("megabyte", "m1", piece, 1001), answer("chunks", "m2", "word ", 200_000)] },
+    methods: { "session/prompt": [answer("megabyte", "m1", piece, 1000, lastPiece), answer("chunks", "m2", "word ", 199_999, CHUNKS_END)] },
   }));
   const cli = join(root, "bin", "copilot");
   mkdirSync(join(root, "bin"), { recursive: true });
@@ -417,8 +422,10 @@ function acpMark(name) {
 }
 
 // In the page: from now on, the largest lateness of a 10 ms timer, and the wall-clock time at which
-// the turn shows finished (the Send button is back).
+// the turn shows finished: the Send button is back and the answer's last words are in the page (an
+// answer put on the page in slices is finished only once all of it is there).
 const watchTurn = `
+  const lastWords = arguments[0];
   const marks = (window.__benchTurn = { finishedAt: null, latest: 0, lateSum: 0, sentAt: Date.now(), receiverMs: 0, messages: 0, deliveries: 0 });
   let due = performance.now() + 10;
   const probe = setInterval(() => {
@@ -443,11 +450,24 @@ const watchTurn = `
     pageReceive(text);
     marks.receiverMs += performance.now() - at;
   };
+  const answerEnd = () => {
+    const answers = document.querySelectorAll('${CHAT} [data-answer]');
+    let node = answers[answers.length - 1] ?? null;
+    while (node !== null && node.lastChild !== null) node = node.lastChild;
+    return node !== null && node.nodeType === Node.TEXT_NODE && node.data.endsWith(lastWords);
+  };
   let seenBusy = false;
   const check = () => {
     const busy = document.querySelector('${CHAT} button[aria-label="Stop"]') !== null;
     if (busy) seenBusy = true;
-    if (seenBusy && !busy) { marks.finishedAt = Date.now(); clearInterval(probe); native.receive = pageReceive; return; }
+    if (seenBusy && !busy && answerEnd()) {
+      // A long task that has just ended counts, though the timer has had no turn since.
+      marks.latest = Math.max(marks.latest, performance.now() - due);
+      marks.finishedAt = Date.now();
+      clearInterval(probe);
+      native.receive = pageReceive;
+      return;
+    }
     requestAnimationFrame(check);
   };
   requestAnimationFrame(check);
@@ -456,8 +476,8 @@ const watchTurn = `
 const describeTurn = (marks) =>
   `${marks.messages} messages in ${marks.deliveries} deliveries, ${marks.receiverMs.toFixed(0)} ms in the receiver, the timer ${marks.lateSum.toFixed(0)} ms late in all`;
 
-async function askAndWait(driver, ui, text) {
-  await driver.execute(watchTurn);
+async function askAndWait(driver, ui, text, lastWords) {
+  await driver.execute(watchTurn, [lastWords]);
   await ui.type(`${CHAT} textarea[aria-label="Message"]`, text + ENTER);
   for (const deadline = Date.now() + 300_000; ; ) {
     const marks = await driver.execute("return window.__benchTurn");
@@ -485,12 +505,12 @@ async function chatPhase({ driver, wb, web }) {
   await settle();
   const idleWeb = Math.max(...web().map((pid) => memory(pid).rss));
   console.log("streamed answers from the delegated agent (the ACP double), in the real window");
-  const megabyte = await askAndWait(driver, ui, "Write me a long answer.");
+  const megabyte = await askAndWait(driver, ui, "Write me a long answer.", MEGABYTE_END);
   const megabyteLast = acpMark("megabyte");
   console.log(`  1 MB answer in 1,001 pieces: finished ${megabyte.finishedAt - megabyteLast} ms after its last piece was written (target <= 500: ${megabyte.finishedAt - megabyteLast <= 500 ? "met" : "MISSED"}); ` +
     `a 10 ms timer at most ${megabyte.latest.toFixed(0)} ms late (target <= 50: ${megabyte.latest <= 50 ? "met" : "MISSED"}); ${megabyte.finishedAt - megabyte.sentAt} ms from send`);
   console.log(`    page: ${describeTurn(megabyte)}; its last message came ${megabyte.lastMessageAt - megabyteLast} ms after the last piece was written`);
-  const chunksCpu = await cpuDuring([wb], () => cpuDuring(web(), () => askAndWait(driver, ui, "Now in small pieces.")));
+  const chunksCpu = await cpuDuring([wb], () => cpuDuring(web(), () => askAndWait(driver, ui, "Now in small pieces.", CHUNKS_END)));
   const chunks = chunksCpu.result.result;
   const chunksMs = chunks.finishedAt - chunks.sentAt;
   console.log(`  200,000 pieces: finished ${chunksMs} ms after send (target <= 3000: ${chunksMs <= 3000 ? "met" : "MISSED"}), ` +
