@@ -34,8 +34,11 @@ class PageOutbox : public std::enable_shared_from_this<PageOutbox> {
     // Which page a message is for; kAnyPage: whichever page is shown (broadcast events).
     using PageId = std::uint64_t;
     static constexpr PageId kAnyPage = 0;
-    // Text the outbox may hold for the page before it reports no room.
-    static constexpr std::size_t kDefaultRoomBytes = 1 * 1024 * 1024;
+    // Text the outbox may hold for the page before it reports no room. Each hand-over waits on
+    // the page, so the room is what keeps the producer going meanwhile: a million short rows
+    // took 1.38-1.41x the bare client's time with 1 MiB, 1.22-1.30x with 4 MiB; 8 MiB took the
+    // workbench's peak past its bound (WebKit holds copies of the texts it hands over).
+    static constexpr std::size_t kDefaultRoomBytes = 4 * 1024 * 1024;
     // Batches with the page at once, at most.
     static constexpr std::size_t kMaxInFlight = 4;
     // While a batch is with the page, another goes only once this much text waits.
