@@ -1,6 +1,7 @@
 // A delegated agent's streamed answer through the workbench's own code, in one process: the
-// agent's output cut into lines and read as messages (the ACP reader), then each message handled
-// by the delegated turn and written as the page's channel message (the turn's sink and encoder).
+// agent's output cut into lines, read as messages and queued (the ACP reader, which joins the
+// pieces that wait together), then each queued message handled by the delegated turn and written
+// as the page's channel message (the turn's sink and encoder).
 // The same lines as the window bench: 200,000 one-word pieces and 1,001 pieces of 1,000
 // characters. Prints the medians of a few rounds, per piece, for each of the two halves.
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "agent/acp/message_queue.hpp"
 #include "agent/delegate/agent_messages.hpp"
 #include "agent/jsonrpc/line_framer.hpp"
 #include "agent/jsonrpc/message_reader.hpp"
@@ -63,20 +65,19 @@ Timings stream(const std::string& output) {
     delegate::DelegatedTurnState state;
     state.session_id = "s-1";
     std::vector<std::string> lines;
-    std::vector<AgentMessage> messages;
+    auto [sender, receiver] = vorlane::agent::acp::message_queue();
     for (std::size_t at = 0; at < output.size(); at += 64 * 1024) {
         const auto start = Clock::now();
         lines.clear();
-        messages.clear();
         framer.feed(std::string_view(output).substr(at, 64 * 1024), lines);
         for (auto& line : lines) {
             auto message = jsonrpc::read_message(line);
             if (auto* notification = std::get_if<jsonrpc::Notification>(&message))
-                messages.emplace_back(std::move(*notification));
+                sender.push(std::move(*notification));
         }
         const auto read = Clock::now();
-        for (auto& message : messages)
-            delegate::handle_agent_message(state, std::move(message), sink);
+        while (auto message = receiver.try_pop())
+            delegate::handle_agent_message(state, std::move(*message), sink);
         const auto handled = Clock::now();
         timings.reading += std::chrono::duration<double, std::micro>(read - start).count();
         timings.handling += std::chrono::duration<double, std::micro>(handled - read).count();

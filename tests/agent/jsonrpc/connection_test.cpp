@@ -1,6 +1,7 @@
 // The JSON-RPC connection on pipes, against a peer the test drives line by line.
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,47 @@ TEST(JsonRpcConnection, EndingTheInputWritesEveryLineHandedOverFirst) {
     while (auto line = peer.read())
         seen.push_back(line->value("method", "?") + " " + line->value(request_id, Json()).dump());
     EXPECT_EQ(seen, (std::vector<std::string>{"a null", "b null", "cancelled 1", "cancelled 2"}));
+}
+
+// The inbox hears that the reader has caught up once for all the messages of one read, and
+// before an answer wakes the request that waits for it: an owner that wakes its consumer there
+// wakes it once a read, never after the answer.
+TEST(JsonRpcConnection, TheInboxHearsTheReaderCaughtUpAfterEachReadAndBeforeAnAnswer) {
+    async::Runtime runtime{4, 1};
+    testing::ScriptedPeer peer;
+    std::mutex mutex;
+    std::vector<std::string> heard;
+    const auto hear = [&](std::string what) {
+        std::lock_guard lock(mutex);
+        heard.push_back(std::move(what));
+    };
+    Inbox inbox{[&](PeerMessage message) {
+                    hear(std::get<Notification>(message).method);
+                    return true;
+                },
+                {},
+                {},
+                [&] { hear("caught up"); }};
+    Connection connection(runtime.executor(), std::move(peer.client_reads),
+                          std::move(peer.client_writes), ConnectionOptions{{1u << 20}, 1, {}},
+                          std::move(inbox));
+    connection.start();
+    auto pending = testing::run(runtime, connection.send_request("q", std::nullopt));
+    ASSERT_TRUE(pending);
+    ASSERT_TRUE(peer.read());
+    // One write, well under what a pipe writes whole: the reader reads it at once.
+    peer.write_raw(notification_line("a", std::nullopt) + notification_line("b", std::nullopt) +
+                   R"({"jsonrpc":"2.0","id":1,"result":7})" + "\n" +
+                   notification_line("c", std::nullopt));
+    auto answer = testing::run(runtime, pending->answer());
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(*answer, Json(7));
+    peer.write_raw(notification_line("d", std::nullopt));
+    peer.close_output();
+    testing::run(runtime, connection.reader_stopped(std::chrono::seconds(60)));
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(heard, (std::vector<std::string>{"a", "b", "caught up", "c", "caught up", "d",
+                                               "caught up"}));
 }
 
 }  // namespace
