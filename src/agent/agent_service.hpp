@@ -25,7 +25,7 @@ class AgentService {
     // Runs one chat turn on `text`; `on_event` receives every event, in order, before the turn
     // ends. Fails with an Agent error when no turn can run.
     virtual Task<Result<TurnSummary, core::IpcError>> send(
-        std::string text, std::function<void(AgentEvent)> on_event) = 0;
+        std::string text, std::function<void(const AgentEvent&)> on_event) = 0;
     // Asks the running turn to stop; false when none runs.
     virtual bool stop() = 0;
     // Ends the conversation and its sessions.

@@ -69,7 +69,8 @@ Task<CommandOutcome> agent_send(CommandCall& call) {
     auto channels = call.channels;
     const std::uint32_t id = *channel;
     // Named, not a temporary of the co_await expression: GCC 12 may destroy such temporaries twice.
-    std::function<void(agent::AgentEvent)> send = [channels, id](agent::AgentEvent event) {
+    std::function<void(const agent::AgentEvent&)> send = [channels,
+                                                          id](const agent::AgentEvent& event) {
         channels->send(id, wire::agent_event_text(event));
     };
     auto summary = co_await call.state->agent->send(*text, std::move(send));

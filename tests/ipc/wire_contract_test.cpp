@@ -118,7 +118,7 @@ ordered agent_events_sample() {
     };
     ordered out = ordered::array();
     for (const auto& event : events)
-        out.push_back(wire::agent_event_json(event));
+        out.push_back(parsed(wire::agent_event_text(event)));
     return out;
 }
 

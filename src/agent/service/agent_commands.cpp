@@ -29,12 +29,10 @@ class RuntimeAgent final : public AgentService {
           keychain_available_(keychain_available),
           blocking_(std::move(blocking)) {}
 
-    Task<Result<TurnSummary, IpcError>> send(std::string text,
-                                             std::function<void(AgentEvent)> on_event) override {
-        turnlog::EventChannel channel = [on_event = std::move(on_event)](const AgentEvent& event) {
-            on_event(event);
-        };
-        auto summary = co_await runtime::agent_send(services_, std::move(text), std::move(channel));
+    Task<Result<TurnSummary, IpcError>> send(
+        std::string text, std::function<void(const AgentEvent&)> on_event) override {
+        auto summary =
+            co_await runtime::agent_send(services_, std::move(text), std::move(on_event));
         // What the turn's requests and replies held is free now.
         give_back_memory();
         if (!summary)

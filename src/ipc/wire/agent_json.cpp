@@ -2,6 +2,7 @@
 
 #include "agent/records_json.hpp"
 #include "core/json_write.hpp"
+#include "ipc/wire/json_text_writer.hpp"
 
 namespace vorlane::ipc::wire {
 namespace {
@@ -13,61 +14,121 @@ ordered nullable(const std::optional<T>& value) {
     return value ? ordered(*value) : ordered(nullptr);
 }
 
-ordered table_json(const agent::ResultTable& table) {
-    ordered rows = ordered::array();
-    for (const auto& row : table.rows) {
-        ordered cells = ordered::array();
-        for (const auto& cell : row)
-            cells.push_back(nullable(cell));
-        rows.push_back(std::move(cells));
+void write_table(JsonTextWriter& json, const agent::ResultTable& table) {
+    json.raw("{");
+    json.key("columns", true);
+    json.string_list(table.columns);
+    json.key("rows");
+    json.raw("[");
+    for (std::size_t row = 0; row < table.rows.size(); ++row) {
+        json.raw(row == 0 ? "[" : ",[");
+        const auto& cells = table.rows[row];
+        for (std::size_t column = 0; column < cells.size(); ++column) {
+            if (column != 0)
+                json.raw(",");
+            json.optional_string(cells[column]);
+        }
+        json.raw("]");
     }
-    return {{"columns", table.columns},
-            {"rows", std::move(rows)},
-            {"totalRows", table.total_rows},
-            {"truncated", table.truncated}};
+    json.raw("]");
+    json.key("totalRows");
+    json.number(table.total_rows);
+    json.key("truncated");
+    json.boolean(table.truncated);
+    json.raw("}");
 }
 
-struct EventData {
-    ordered operator()(const agent::SessionStarted& e) const {
-        return {{"mode", e.mode}, {"protocolVersion", e.protocol_version}, {"tools", e.tools}};
+// Writes the members of the event's "data" object.
+struct DataWriter {
+    JsonTextWriter& json;
+
+    void operator()(const agent::SessionStarted& e) const {
+        json.key("mode", true);
+        json.string(e.mode);
+        json.key("protocolVersion");
+        json.string(e.protocol_version);
+        json.key("tools");
+        json.number(e.tools);
     }
-    ordered operator()(const agent::DelegateStarted& e) const {
-        return {{"mode", e.mode},         {"agent", e.agent},           {"version", e.version},
-                {"protocol", e.protocol}, {"model", nullable(e.model)}, {"tools", e.tools}};
+    void operator()(const agent::DelegateStarted& e) const {
+        json.key("mode", true);
+        json.string(e.mode);
+        json.key("agent");
+        json.string(e.agent);
+        json.key("version");
+        json.string(e.version);
+        json.key("protocol");
+        json.string(e.protocol);
+        json.key("model");
+        json.optional_string(e.model);
+        json.key("tools");
+        json.number(e.tools);
     }
-    ordered operator()(const agent::AssistantText& e) const { return {{"text", e.text}}; }
-    ordered operator()(const agent::AssistantDelta& e) const {
-        return {{"id", e.id}, {"text", e.text}};
+    void operator()(const agent::AssistantText& e) const {
+        json.key("text", true);
+        json.string(e.text);
     }
-    ordered operator()(const agent::ToolCallStarted& e) const {
-        ordered data = {{"id", e.id},
-                        {"tool", e.tool},
-                        {"arguments", ordered::parse(e.arguments.dump())},
-                        {"sql", nullable(e.sql)}};
+    void operator()(const agent::AssistantDelta& e) const {
+        json.key("id", true);
+        json.string(e.id);
+        json.key("text");
+        json.string(e.text);
+    }
+    void operator()(const agent::ToolCallStarted& e) const {
+        json.key("id", true);
+        json.string(e.id);
+        json.key("tool");
+        json.string(e.tool);
+        // As the reader holds them: object members in the byte order of their names.
+        json.key("arguments");
+        json.raw(core::to_compact_json(e.arguments));
+        json.key("sql");
+        json.optional_string(e.sql);
         // Only calls made by a sub-agent name it.
-        if (e.agent)
-            data["agent"] = *e.agent;
-        data["step"] = e.step;
-        return data;
+        if (e.agent) {
+            json.key("agent");
+            json.string(*e.agent);
+        }
+        json.key("step");
+        json.number(e.step);
     }
-    ordered operator()(const agent::ApprovalRequested& e) const {
+    void operator()(const agent::ApprovalRequested& e) const {
         const auto& r = e.request;
-        return {{"request",
-                 {{"id", r.id},
-                  {"message", r.message},
-                  {"tool", nullable(r.tool)},
-                  {"queryClass", nullable(r.query_class)},
-                  {"sql", nullable(r.sql)}}}};
+        json.key("request", true);
+        json.raw("{");
+        json.key("id", true);
+        json.string(r.id);
+        json.key("message");
+        json.string(r.message);
+        json.key("tool");
+        json.optional_string(r.tool);
+        json.key("queryClass");
+        json.optional_string(r.query_class);
+        json.key("sql");
+        json.optional_string(r.sql);
+        json.raw("}");
     }
-    ordered operator()(const agent::ToolCallFinished& e) const {
-        return {{"id", e.id},
-                {"isError", e.is_error},
-                {"text", e.text},
-                {"table", e.table ? table_json(*e.table) : ordered(nullptr)},
-                {"engineNotes", e.engine_notes},
-                {"elapsedMs", e.elapsed_ms}};
+    void operator()(const agent::ToolCallFinished& e) const {
+        json.key("id", true);
+        json.string(e.id);
+        json.key("isError");
+        json.boolean(e.is_error);
+        json.key("text");
+        json.string(e.text);
+        json.key("table");
+        if (e.table)
+            write_table(json, *e.table);
+        else
+            json.null();
+        json.key("engineNotes");
+        json.string_list(e.engine_notes);
+        json.key("elapsedMs");
+        json.number(e.elapsed_ms);
     }
-    ordered operator()(const agent::AgentNotice& e) const { return {{"message", e.message}}; }
+    void operator()(const agent::AgentNotice& e) const {
+        json.key("message", true);
+        json.string(e.message);
+    }
 };
 
 struct EventName {
@@ -89,12 +150,20 @@ std::string_view agent_event_name(const agent::AgentEvent& event) {
     return std::visit(EventName{}, event);
 }
 
-ordered agent_event_json(const agent::AgentEvent& event) {
-    return {{"event", agent_event_name(event)}, {"data", std::visit(EventData{}, event)}};
+void write_agent_event(const agent::AgentEvent& event, std::string& out) {
+    out.clear();
+    JsonTextWriter json(out);
+    json.raw("{\"event\":");
+    json.string(agent_event_name(event));
+    json.raw(",\"data\":{");
+    std::visit(DataWriter{json}, event);
+    json.raw("}}");
 }
 
 std::string agent_event_text(const agent::AgentEvent& event) {
-    return core::to_compact_json(agent_event_json(event));
+    std::string out;
+    write_agent_event(event, out);
+    return out;
 }
 
 ordered turn_summary_json(const agent::TurnSummary& summary) {

@@ -177,4 +177,21 @@ void JsonTextWriter::string(std::string_view text) {
     out_.push_back('"');
 }
 
+void JsonTextWriter::optional_string(const std::optional<std::string>& text) {
+    if (text)
+        string(*text);
+    else
+        null();
+}
+
+void JsonTextWriter::string_list(const std::vector<std::string>& texts) {
+    raw("[");
+    for (std::size_t at = 0; at < texts.size(); ++at) {
+        if (at != 0)
+            raw(",");
+        string(texts[at]);
+    }
+    raw("]");
+}
+
 }  // namespace vorlane::ipc

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vorlane::ipc {
 
@@ -20,6 +22,10 @@ class JsonTextWriter {
     // forms where JSON has them), other text copied in runs; bytes that are not valid UTF-8
     // become U+FFFD.
     void string(std::string_view text);
+    // A string, or null when there is none.
+    void optional_string(const std::optional<std::string>& text);
+    // An array of strings.
+    void string_list(const std::vector<std::string>& texts);
     // "key": — with the comma first unless `first`.
     void key(std::string_view name, bool first = false);
 

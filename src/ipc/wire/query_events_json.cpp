@@ -7,23 +7,6 @@
 namespace vorlane::ipc {
 namespace {
 
-void optional_text(JsonTextWriter& json, const std::optional<std::string>& text) {
-    if (text)
-        json.string(*text);
-    else
-        json.null();
-}
-
-void text_list(JsonTextWriter& json, const std::vector<std::string>& texts) {
-    json.raw("[");
-    for (std::size_t at = 0; at < texts.size(); ++at) {
-        if (at != 0)
-            json.raw(",");
-        json.string(texts[at]);
-    }
-    json.raw("]");
-}
-
 void rows(JsonTextWriter& json, const query::RowBatch& batch) {
     json.raw("[");
     for (std::size_t row = 0; row < batch.size(); ++row) {
@@ -55,7 +38,7 @@ struct DataWriter {
     }
     void operator()(const ColumnsEvent& e) const {
         json.key("columns");
-        text_list(json, e.columns);
+        json.string_list(e.columns);
     }
     void operator()(const RowsEvent& e) const {
         json.key("rows");
@@ -71,12 +54,12 @@ struct DataWriter {
         json.key("message");
         json.string(e.notice.message);
         json.key("detail");
-        optional_text(json, e.notice.detail);
+        json.optional_string(e.notice.detail);
         json.raw("}");
     }
     void operator()(const EngineLogEvent& e) const {
         json.key("lines");
-        text_list(json, e.lines);
+        json.string_list(e.lines);
     }
     void operator()(const StatementFinished& e) const {
         json.key("rowCount");
@@ -88,9 +71,9 @@ struct DataWriter {
         json.key("error");
         json.raw("{");
         json.key("severity", true);
-        optional_text(json, e.error.severity);
+        json.optional_string(e.error.severity);
         json.key("code");
-        optional_text(json, e.error.code);
+        json.optional_string(e.error.code);
         json.key("message");
         json.string(e.error.message);
         json.key("connectionLost");
