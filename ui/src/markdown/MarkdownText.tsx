@@ -10,6 +10,18 @@ const MarkdownChunk = memo(function MarkdownChunk({ text }: { text: string }) {
   return blocks.map((block, i) => <MarkdownBlockView key={i} block={block} />);
 });
 
+/** The first `count` of a text's chunks, rendered; all of their text can be selected. */
+export function MarkdownChunks({ chunks, count = chunks.length }: { chunks: readonly string[]; count?: number }) {
+  if (count === 0) return null;
+  return (
+    <div className="selectable flex flex-col gap-2">
+      {chunks.slice(0, count).map((chunk, i) => (
+        <MarkdownChunk key={i} text={chunk} />
+      ))}
+    </div>
+  );
+}
+
 /** The markdown rendering of one text segment; all of its text can be selected. */
 export const MarkdownText = memo(function MarkdownText({ text }: { text: string }) {
   // A growing text is split again only after its last blank line; the chunks before it stay the
@@ -19,12 +31,5 @@ export const MarkdownText = memo(function MarkdownText({ text }: { text: string 
     chunked.current = chunkGrowingText(chunked.current, text);
     return chunked.current.chunks;
   }, [text]);
-  if (chunks.length === 0) return null;
-  return (
-    <div className="selectable flex flex-col gap-2">
-      {chunks.map((chunk, i) => (
-        <MarkdownChunk key={i} text={chunk} />
-      ))}
-    </div>
-  );
+  return <MarkdownChunks chunks={chunks} />;
 });

@@ -1,6 +1,7 @@
 import { fireEvent, screen } from "@testing-library/react";
 import { describe, expect, test, vi } from "vitest";
 import type { ResultItem } from "../chat/results/resultItem";
+import { mountAllSlices } from "../testing/mountSlices";
 import { renderWithBackend } from "../testing/renderWithBackend";
 import { MarkdownView } from "./MarkdownView";
 
@@ -117,7 +118,10 @@ describe("MarkdownView", () => {
     const nested = Array.from({ length: 200 }, (_, i) => " ".repeat(i) + "- " + "[".repeat(i) + "*x*").join("\n");
     const section = `## Part\n${"word **bold** `code` ".repeat(40)}\n\n${nested}\n\n`;
     const text = section.repeat(Math.ceil(1_000_000 / section.length));
+    vi.useFakeTimers();
     const { container } = show(text);
+    mountAllSlices();
+    vi.useRealTimers();
     expect(container.querySelectorAll("[role=heading]").length).toBe(Math.ceil(1_000_000 / section.length));
     // jsdom is slow on a document this size; a shared, loaded machine needs more than the default.
   }, 60_000);

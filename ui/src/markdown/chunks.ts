@@ -42,6 +42,7 @@ const BLANK = /^\s*$/;
  * what follows its last settled blank line is read again.
  */
 export function chunkGrowingText(previous: ChunkedText | null, text: string): ChunkedText {
+  if (previous !== null && previous.text === text) return previous;
   const resumed = previous !== null && text.length >= previous.text.length && text.startsWith(previous.text);
   const settledChunks: string[] = resumed ? [...previous.settledChunks] : [];
   let settled = resumed ? previous.settled : 0;

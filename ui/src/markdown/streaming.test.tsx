@@ -1,5 +1,6 @@
-import { describe, expect, test, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import type { ResultItem } from "../chat/results/resultItem";
+import { mountAllSlices } from "../testing/mountSlices";
 import { renderWithBackend } from "../testing/renderWithBackend";
 import { chunkGrowingText, splitAtBlankLines, type ChunkedText } from "./chunks";
 import { splitFencedBlocks, splitGrowingText, type SplitText } from "./fences";
@@ -64,7 +65,10 @@ describe("a growing text reads as the same text whole", () => {
 });
 
 describe("MarkdownView while an answer streams", () => {
-  test.each(fixtures)("%s: each render equals the render of the same text whole", (_name, text) => {
+  beforeEach(() => vi.useFakeTimers());
+  afterEach(() => vi.useRealTimers());
+
+  test.each(fixtures)("%s: each render, once all of it is mounted, equals the render of the same text whole", (_name, text) => {
     const random = seededRandom(text.length + 1);
     const charts = { tables: [item], onShowTable: vi.fn() };
     const onOpenInEditor = vi.fn();
@@ -73,7 +77,9 @@ describe("MarkdownView while an answer streams", () => {
       const streamed = renderWithBackend(<MarkdownView text={prefixes[0]} onOpenInEditor={onOpenInEditor} charts={charts} />);
       for (const prefix of prefixes) {
         streamed.rerender(<MarkdownView text={prefix} onOpenInEditor={onOpenInEditor} charts={charts} />);
+        mountAllSlices();
         const whole = renderWithBackend(<MarkdownView text={prefix} onOpenInEditor={onOpenInEditor} charts={charts} />);
+        mountAllSlices();
         expect(streamed.container.innerHTML).toBe(whole.container.innerHTML);
         whole.unmount();
       }

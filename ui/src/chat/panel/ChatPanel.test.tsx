@@ -2,6 +2,7 @@ import { act, fireEvent, screen, within } from "@testing-library/react";
 import { describe, expect, test, vi } from "vitest";
 import { fakeAgentConfig } from "../../backend/fakeData";
 import type { AgentConfig } from "../../backend/types";
+import { mountAllSlices } from "../../testing/mountSlices";
 import { renderWithBackend } from "../../testing/renderWithBackend";
 import type { ChatState } from "../model/chatTypes";
 import { ended, finished, fold, sent, started, text } from "../model/testEvents";
@@ -180,5 +181,25 @@ describe("ChatPanel", () => {
     expect(scrolled.mock.calls.length).toBe(before + 1);
     act(() => rerender({ chat: fold([text("Hel")], base) }));
     expect(scrolled.mock.calls.length).toBe(before + 1);
+  });
+
+  test("the log follows a long answer while it is put on the page a slice at a time", () => {
+    vi.useFakeTimers();
+    try {
+      const scrolled = vi.fn();
+      Element.prototype.scrollIntoView = scrolled;
+      const base = fold([sent("q")]);
+      const { rerender, container } = show({ chat: base });
+      const answer = Array.from({ length: 200 }, (_, i) => `Paragraph ${i}.`).join("\n\n");
+      act(() => rerender({ chat: fold([text(answer)], base) }));
+      const paragraphs = () => container.querySelectorAll("[data-answer] p").length;
+      expect(paragraphs()).toBeLessThan(200);
+      const followedText = scrolled.mock.calls.length;
+      mountAllSlices();
+      expect(paragraphs()).toBe(200);
+      expect(scrolled.mock.calls.length).toBeGreaterThan(followedText);
+    } finally {
+      vi.useRealTimers();
+    }
   });
 });

@@ -42,15 +42,27 @@ export function ChatPanel(props: ChatPanelProps) {
   const onOpenInEditor = useStableCallback(props.onOpenInEditor);
   const onShowTable = useStableCallback(props.onShowTable);
   const onAnswer = useStableCallback(props.onAnswer);
-  const actions = useMemo<TurnActions>(() => ({ onOpenInEditor, onShowTable, onAnswer }), [onOpenInEditor, onShowTable, onAnswer]);
+  const followEnd = useCallback(() => end.current?.scrollIntoView?.({ block: "end" }), []);
+  // A long answer is mounted several slices to a frame: the log follows them once per frame.
+  const followFrame = useRef(0);
+  const followNextFrame = useCallback(() => {
+    if (followFrame.current !== 0) return;
+    followFrame.current = requestAnimationFrame(() => {
+      followFrame.current = 0;
+      followEnd();
+    });
+  }, [followEnd]);
+  useEffect(() => () => cancelAnimationFrame(followFrame.current), []);
+  const actions = useMemo<TurnActions>(
+    () => ({ onOpenInEditor, onShowTable, onAnswer, onGrow: followNextFrame }),
+    [onOpenInEditor, onShowTable, onAnswer, followNextFrame],
+  );
   const blocks = useMemo(() => layoutConversation(chat), [chat]);
   const backend = useMemo(() => backendSummary(config), [config]);
   const waiting = pendingApprovals(chat).length > 0;
   const follow = scrollKey(chat);
 
-  useEffect(() => {
-    end.current?.scrollIntoView?.({ block: "end" });
-  }, [follow, waiting]);
+  useEffect(followEnd, [follow, waiting, followEnd]);
 
   const send = () => {
     if (chat.busy || !engineRunning || draft.trim() === "") return;

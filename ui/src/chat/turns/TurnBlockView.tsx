@@ -10,13 +10,15 @@ export interface TurnActions {
   onOpenInEditor: (sql: string) => void;
   onShowTable: (item: ToolItem) => void;
   onAnswer: (approvalId: string, decision: ApprovalDecision) => void;
+  /** Called when more of a text was put on the page after it arrived (the log follows it). */
+  onGrow: () => void;
 }
 
 type TurnBlock = Exclude<ConversationBlock, { kind: "item" }>;
 
 /** A block of a turn's work: the steps, a result card, the answer or the usage. */
 export function TurnBlockView({ block, actions }: { block: TurnBlock; actions: TurnActions }) {
-  const { onOpenInEditor, onShowTable, onAnswer } = actions;
+  const { onOpenInEditor, onShowTable, onAnswer, onGrow } = actions;
   switch (block.kind) {
     case "steps":
       return (
@@ -25,7 +27,13 @@ export function TurnBlockView({ block, actions }: { block: TurnBlock; actions: T
           onOpenInEditor={onOpenInEditor}
           onAnswer={onAnswer}
           renderNote={(note) => (
-            <MarkdownView text={note.text} finished={!block.active} onOpenInEditor={onOpenInEditor} charts={{ tables: note.tables, onShowTable }} />
+            <MarkdownView
+              text={note.text}
+              finished={!block.active}
+              onOpenInEditor={onOpenInEditor}
+              charts={{ tables: note.tables, onShowTable }}
+              onGrow={onGrow}
+            />
           )}
         />
       );
@@ -46,7 +54,13 @@ export function TurnBlockView({ block, actions }: { block: TurnBlock; actions: T
     case "answer":
       return (
         <div data-answer>
-          <MarkdownView text={block.text} finished={block.finished} onOpenInEditor={onOpenInEditor} charts={{ tables: block.tables, onShowTable }} />
+          <MarkdownView
+            text={block.text}
+            finished={block.finished}
+            onOpenInEditor={onOpenInEditor}
+            charts={{ tables: block.tables, onShowTable }}
+            onGrow={onGrow}
+          />
         </div>
       );
     case "usage":
