@@ -36,6 +36,7 @@ export interface ChunkedText {
 }
 
 const BLANK = /^\s*$/;
+const LINE_END = /\r\n?|\n/g;
 
 /**
  * Splits `text` into chunks, going on from `previous` when `text` extends the text it split: only
@@ -49,11 +50,13 @@ export function chunkGrowingText(previous: ChunkedText | null, text: string): Ch
   const unsettled: string[] = [];
   let current: string[] = [];
   for (let at = settled; at < text.length; ) {
-    // A line ends at LF, CR LF or a lone CR, as the block parser reads them.
-    let end = at;
-    while (end < text.length && text[end] !== "\n" && text[end] !== "\r") end++;
+    // A line ends at LF, CR LF or a lone CR, as the block parser reads them; a native search finds
+    // the end of a long line far sooner than a loop over its characters.
+    LINE_END.lastIndex = at;
+    const found = LINE_END.exec(text);
+    const end = found === null ? text.length : found.index;
+    const next = found === null ? text.length : end + found[0].length;
     const line = text.slice(at, end);
-    const next = text[end] === "\r" && text[end + 1] === "\n" ? end + 2 : Math.min(end + 1, text.length);
     if (BLANK.test(line)) {
       if (current.length > 0) unsettled.push(current.join("\n"));
       current = [];
