@@ -92,6 +92,30 @@ bool plain_word(const char* at) {
     return ((word & kHighs) | control | quote | backslash) == 0;
 }
 
+void append_code_unit(std::string& out, std::uint32_t unit) {
+    constexpr std::string_view kHex = "0123456789abcdef";
+    const char code[] = {'\\',
+                         'u',
+                         kHex[unit >> 12],
+                         kHex[(unit >> 8) & 0xF],
+                         kHex[(unit >> 4) & 0xF],
+                         kHex[unit & 0xF]};
+    out.append(code, sizeof code);
+}
+
+// The code point of a well-formed sequence of `length` bytes.
+std::uint32_t code_point(const unsigned char* bytes, std::size_t length) {
+    switch (length) {
+        case 2:
+            return (bytes[0] & 0x1Fu) << 6 | (bytes[1] & 0x3Fu);
+        case 3:
+            return (bytes[0] & 0x0Fu) << 12 | (bytes[1] & 0x3Fu) << 6 | (bytes[2] & 0x3Fu);
+        default:
+            return (bytes[0] & 0x07u) << 18 | (bytes[1] & 0x3Fu) << 12 | (bytes[2] & 0x3Fu) << 6 |
+                   (bytes[3] & 0x3Fu);
+    }
+}
+
 void append_escape(std::string& out, unsigned char byte) {
     switch (byte) {
         case '"':
@@ -115,15 +139,27 @@ void append_escape(std::string& out, unsigned char byte) {
         case '\r':
             out.append("\\r");
             return;
-        default: {
-            constexpr std::string_view kHex = "0123456789abcdef";
-            const char code[] = {'\\', 'u', '0', '0', kHex[byte >> 4], kHex[byte & 0xF]};
-            out.append(code, sizeof code);
-        }
+        default:
+            append_code_unit(out, byte);
     }
 }
 
 }  // namespace
+
+void JsonTextWriter::beyond_ascii(const char* at, std::size_t length) {
+    if (beyond_ == Beyond::utf8) {
+        out_.append(at, length);
+        return;
+    }
+    const std::uint32_t point = code_point(reinterpret_cast<const unsigned char*>(at), length);
+    if (point < 0x10000) {
+        append_code_unit(out_, point);
+        return;
+    }
+    const std::uint32_t above = point - 0x10000;
+    append_code_unit(out_, 0xD800 + (above >> 10));
+    append_code_unit(out_, 0xDC00 + (above & 0x3FF));
+}
 
 void JsonTextWriter::number(std::uint64_t value) {
     char digits[24];
@@ -159,8 +195,15 @@ void JsonTextWriter::string(std::string_view text) {
             }
             if (kind != kEscape && kind != kInvalid) {
                 const std::size_t length = sequence_length(text, at, kind);
-                if (length != 0) {
+                if (length != 0 && beyond_ == Beyond::utf8) {
                     at += length;
+                    continue;
+                }
+                if (length != 0) {
+                    out_.append(text.data() + run_start, at - run_start);
+                    beyond_ascii(text.data() + at, length);
+                    at += length;
+                    run_start = at;
                     continue;
                 }
             }
@@ -168,7 +211,7 @@ void JsonTextWriter::string(std::string_view text) {
             if (kind == kEscape)
                 append_escape(out_, static_cast<unsigned char>(text[at]));
             else
-                out_.append(kReplacement);
+                beyond_ascii(kReplacement.data(), kReplacement.size());
             ++at;
             run_start = at;
         }

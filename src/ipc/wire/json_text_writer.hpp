@@ -12,7 +12,14 @@ namespace vorlane::ipc {
 // message allocates nothing once the string has grown to the usual size.
 class JsonTextWriter {
   public:
-    explicit JsonTextWriter(std::string& out) : out_(out) {}
+    // How characters beyond ASCII are written.
+    enum class Beyond : std::uint8_t {
+        utf8,     // as they are
+        escaped,  // as \uXXXX (a surrogate pair beyond U+FFFF), so the whole text is ASCII
+    };
+
+    explicit JsonTextWriter(std::string& out, Beyond beyond = Beyond::utf8)
+        : out_(out), beyond_(beyond) {}
 
     void raw(std::string_view text) { out_.append(text); }
     void number(std::uint64_t value);
@@ -20,7 +27,7 @@ class JsonTextWriter {
     void null() { out_.append("null"); }
     // A JSON string: quotation mark, reverse solidus and control characters escaped (the short
     // forms where JSON has them), other text copied in runs; bytes that are not valid UTF-8
-    // become U+FFFD.
+    // become U+FFFD (escaped or not as the rest).
     void string(std::string_view text);
     // A string, or null when there is none.
     void optional_string(const std::optional<std::string>& text);
@@ -30,7 +37,11 @@ class JsonTextWriter {
     void key(std::string_view name, bool first = false);
 
   private:
+    // Writes the well-formed sequence of `length` bytes at `at` as the writer's mode asks.
+    void beyond_ascii(const char* at, std::size_t length);
+
     std::string& out_;
+    Beyond beyond_;
 };
 
 }  // namespace vorlane::ipc

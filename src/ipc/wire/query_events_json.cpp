@@ -92,7 +92,7 @@ std::uint64_t index_of(const QueryEvent& event) {
 
 void write_query_event(const QueryEvent& event, std::string& out) {
     out.clear();
-    JsonTextWriter json(out);
+    JsonTextWriter json(out, JsonTextWriter::Beyond::escaped);
     json.raw("{\"event\":");
     json.string(query::query_event_name(event));
     json.raw(",\"data\":{");
