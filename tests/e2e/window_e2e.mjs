@@ -150,6 +150,17 @@ try {
     expect(again.ok && again.value === false, `second abandon ${JSON.stringify(again)}`);
   });
 
+  await check("query_run carries text beyond ASCII to the page unchanged", async () => {
+    const text = "Grüße, Привет, 東京 😀";
+    const { reply, channel } = await driver.executeAsync(invoke, [
+      "query_run", { runId: "e2e-beyond-ascii", sql: `SELECT '${text}' AS t`, onEvent: "$channel" }]);
+    expect(reply.ok && reply.value.completed === 1, `reply ${JSON.stringify(reply)}`);
+    const started = channel.find((m) => m.event === "statementStarted");
+    expect(started?.data.sql === `SELECT '${text}' AS t`, `started ${JSON.stringify(started)}`);
+    const rows = channel.filter((m) => m.event === "rows").map((m) => m.data.rows);
+    expect(JSON.stringify(rows) === JSON.stringify([[[text]]]), `rows ${JSON.stringify(rows)}`);
+  });
+
   await check("an unknown command is rejected by name", async () => {
     const { reply } = await driver.executeAsync(invoke, ["no_such_command", {}]);
     expect(!reply.ok && reply.error === "Command no_such_command not found", JSON.stringify(reply));

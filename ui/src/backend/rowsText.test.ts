@@ -60,6 +60,15 @@ describe("rows messages read from their text", () => {
     expect(rowsOf(batch)).toEqual(rows);
   });
 
+  it("rows with every character beyond ASCII escaped, as the shell writes them, stay text and read back the same", () => {
+    const rows = [["Grüße", "Привет", null], ["東京 😀", "ÿ"]];
+    const ascii = JSON.stringify(rows).replace(/[\u0080-\uffff]/g, (c) => `\\u${c.charCodeAt(0).toString(16).padStart(4, "0")}`);
+    const read = readRowsMessage(envelope(ascii), new ParsedBatches());
+    const batch = (read!.message.data as { rows: RowBatch }).rows;
+    expect(typeof (batch as unknown as { json: unknown }).json).toBe("string");
+    expect(rowsOf(batch)).toEqual(rows);
+  });
+
   it.each<[string, unknown[][], number[][]]>([
     ["text", [["a"], ["b"]], []],
     ["UTF-8 bytes", [["東京"], ["b"]], [[0]]],
