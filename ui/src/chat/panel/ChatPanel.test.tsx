@@ -183,6 +183,16 @@ describe("ChatPanel", () => {
     expect(scrolled.mock.calls.length).toBe(before + 1);
   });
 
+  test("the log follows in a browser whose scrolling returns a promise", () => {
+    Element.prototype.scrollIntoView = vi.fn(() => Promise.resolve()) as unknown as typeof Element.prototype.scrollIntoView;
+    const base = fold([sent("q")]);
+    const { rerender, unmount } = show({ chat: base });
+    act(() => rerender({ chat: fold([text("Hel")], base) }));
+    act(() => rerender({ chat: fold([text("Hello")], base) }));
+    expect(screen.getByText("Hello")).toBeTruthy();
+    expect(() => unmount()).not.toThrow();
+  });
+
   test("the log follows a long answer while it is put on the page a slice at a time", () => {
     vi.useFakeTimers();
     try {

@@ -42,7 +42,10 @@ export function ChatPanel(props: ChatPanelProps) {
   const onOpenInEditor = useStableCallback(props.onOpenInEditor);
   const onShowTable = useStableCallback(props.onShowTable);
   const onAnswer = useStableCallback(props.onAnswer);
-  const followEnd = useCallback(() => end.current?.scrollIntoView?.({ block: "end" }), []);
+  // Braced: a browser whose scrolling returns a promise must not hand it to React as a clean-up.
+  const followEnd = useCallback(() => {
+    end.current?.scrollIntoView?.({ block: "end" });
+  }, []);
   // A long answer is mounted several slices to a frame: the log follows them once per frame.
   const followFrame = useRef(0);
   const followNextFrame = useCallback(() => {
@@ -62,7 +65,7 @@ export function ChatPanel(props: ChatPanelProps) {
   const waiting = pendingApprovals(chat).length > 0;
   const follow = scrollKey(chat);
 
-  useEffect(followEnd, [follow, waiting, followEnd]);
+  useEffect(() => followEnd(), [follow, waiting, followEnd]);
 
   const send = () => {
     if (chat.busy || !engineRunning || draft.trim() === "") return;
