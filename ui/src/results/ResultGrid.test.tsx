@@ -1,4 +1,5 @@
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
+import { Profiler } from "react";
 import { afterAll, beforeAll, describe, expect, it, vi } from "vitest";
 import type { Row, RowSeq } from "../run/rowList";
 import { ResultGrid } from "./ResultGrid";
@@ -115,6 +116,26 @@ describe("result grid at three million rows", () => {
     const before = renderedRows()[12];
     rerender(<ResultGrid columns={["name", "n"]} rows={many(3_000_000)} />);
     expect(renderedRows()[12]).toBe(before);
+  });
+
+  it.each([
+    { label: "at the top", from: 1000, to: 5000, top: 0 },
+    { label: "scrolled down", from: 1000, to: 50_000, top: 6000 },
+    { label: "at the top of a compressed body", from: 1_000_000, to: 3_000_000, top: 0 },
+  ])("draws the grid once for each delivery of rows while the view stays put ($label)", ({ from, to, top }) => {
+    let commits = 0;
+    const grown = (length: number) => (
+      <Profiler id="grid" onRender={() => commits++}>
+        <ResultGrid columns={["name", "n"]} rows={many(length)} />
+      </Profiler>
+    );
+    const { rerender } = render(grown(from));
+    if (top > 0) scrollTo(top);
+    const before = renderedRows();
+    commits = 0;
+    rerender(grown(to));
+    expect(commits).toBe(1);
+    expect(renderedRows()).toEqual(before);
   });
 
   it("leaves keys to the browser when the rows fit the body", () => {

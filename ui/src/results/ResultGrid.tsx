@@ -1,5 +1,5 @@
 import { getCoreRowModel, useReactTable, type ColumnDef, type ColumnSizingState, type Header } from "@tanstack/react-table";
-import { memo, useMemo, useState, type KeyboardEvent, type MouseEvent, type TouchEvent } from "react";
+import { memo, useCallback, useMemo, useState, type KeyboardEvent, type MouseEvent, type TouchEvent } from "react";
 import { isCopyKey, isMacUserAgent } from "../menu/shortcuts";
 import type { Row, RowSeq } from "../run/rowList";
 import { SortAscendingIcon, SortDescendingIcon } from "../theme/icons";
@@ -70,16 +70,23 @@ export function ResultGrid({ columns, rows, selected, onSelect, onOpen, onCopy, 
   );
 
   const scroll = useRowScroll(rows.length);
+  // Kept from render to render: a new ref each render would detach and measure the grid again
+  // after every delivery of rows.
+  const attachScroll = scroll.ref;
+  const gridRef = useCallback(
+    (element: HTMLDivElement | null) => {
+      attachScroll(element);
+      widthRef(element);
+    },
+    [attachScroll, widthRef],
+  );
   const { first, last } = visibleRows(scroll.offset, scroll.geometry.viewHeight, rows.length);
   const layer = rowLayer(first, scroll.offset, scroll.scrollTop);
   const positions = Array.from({ length: last - first }, (_, i) => first + i);
 
   return (
     <div
-      ref={(element) => {
-        scroll.ref(element);
-        widthRef(element);
-      }}
+      ref={gridRef}
       role="grid"
       aria-rowcount={rows.length + 1}
       tabIndex={0}

@@ -34,7 +34,13 @@ export interface RowScroll {
 export function useRowScroll(rowCount: number): RowScroll {
   const [element, setElement] = useState<HTMLElement | null>(null);
   const [viewHeight, setViewHeight] = useState(ASSUMED_VIEW_HEIGHT);
-  const [position, setPosition] = useState({ offset: 0, scrollTop: 0 });
+  const [position, setPositionState] = useState({ offset: 0, scrollTop: 0 });
+  // Rows streaming in move nothing: an unchanged position must not draw the grid again.
+  const setPosition = useCallback(
+    (next: { offset: number; scrollTop: number }) =>
+      setPositionState((shown) => (shown.offset === next.offset && shown.scrollTop === next.scrollTop ? shown : next)),
+    [],
+  );
   const geometry = scrollGeometry(rowCount, viewHeight);
   // Read by the event handlers; the scroll position we last set ourselves tells our own scroll
   // events from the user's.
@@ -49,7 +55,7 @@ export function useRowScroll(rowCount: number): RowScroll {
     live.current.offset = kept;
     live.current.ownTop = target.scrollTop;
     setPosition({ offset: kept, scrollTop: target.scrollTop });
-  }, []);
+  }, [setPosition]);
 
   // Rows that stream in, or a view that changes size, keep the rows in view where they are.
   useLayoutEffect(() => {
@@ -90,7 +96,7 @@ export function useRowScroll(rowCount: number): RowScroll {
       element.removeEventListener("wheel", onWheel);
       observer?.disconnect();
     };
-  }, [element, show]);
+  }, [element, show, setPosition]);
 
   const onKeyDown = useCallback(
     (event: KeyboardEvent<HTMLElement>) => {
