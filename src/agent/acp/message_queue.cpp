@@ -1,6 +1,6 @@
 #include "agent/acp/message_queue.hpp"
 
-#include "agent/acp/answer_pieces.hpp"
+#include "agent/acp/answer_chunks.hpp"
 
 #include <boost/asio/post.hpp>
 
@@ -38,7 +38,7 @@ bool MessageSender::push(AgentMessage message) {
     if (state_->receiver_gone)
         return false;
     auto& waiting = state_->messages;
-    if (waiting.empty() || !join_piece(waiting.back(), message))
+    if (waiting.empty() || !join_chunk(waiting.back(), message))
         waiting.push_back(std::move(message));
     return true;
 }

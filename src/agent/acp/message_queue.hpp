@@ -28,8 +28,8 @@ class MessageSender {
     MessageSender& operator=(const MessageSender&) = delete;
 
     // Appends the message without ever waiting; false when the receiver is gone. The receiver
-    // is not woken for it until announce(). A piece of the answer that follows a piece of the same
-    // message still waiting is joined to it (join_piece), here on the sender's thread, which
+    // is not woken for it until announce(). A chunk of the answer that follows a chunk of the same
+    // message still waiting is joined to it (join_chunk), here on the sender's thread, which
     // made both.
     bool push(AgentMessage message);
     // Wakes the receiver for the messages pushed so far (once for all the lines of one read),

@@ -1,4 +1,4 @@
-#include "agent/acp/answer_pieces.hpp"
+#include "agent/acp/answer_chunks.hpp"
 
 #include "core/json_lookup.hpp"
 
@@ -8,14 +8,14 @@ namespace {
 
 using nlohmann::json;
 
-// What tells a piece from another: its session and message, and its text.
-struct Piece {
+// What tells a chunk from another: its session and message, and its text.
+struct Chunk {
     const std::string* session;
     const std::string* message;
     const std::string* text;
 };
 
-std::optional<Piece> piece_of(const AgentMessage& message) {
+std::optional<Chunk> chunk_of(const AgentMessage& message) {
     const auto* notification = std::get_if<AgentNotification>(&message);
     if (notification == nullptr || notification->method != "session/update")
         return std::nullopt;
@@ -29,16 +29,16 @@ std::optional<Piece> piece_of(const AgentMessage& message) {
     const auto* text = core::string_at(*update, "/content/text");
     if (id == nullptr || text == nullptr)
         return std::nullopt;
-    return Piece{session, id, text};
+    return Chunk{session, id, text};
 }
 
 }  // namespace
 
-bool join_piece(AgentMessage& earlier, const AgentMessage& later) {
-    const auto first = piece_of(earlier);
+bool join_chunk(AgentMessage& earlier, const AgentMessage& later) {
+    const auto first = chunk_of(earlier);
     if (!first)
         return false;
-    const auto next = piece_of(later);
+    const auto next = chunk_of(later);
     if (!next || *next->session != *first->session || *next->message != *first->message)
         return false;
     auto& update = std::get<AgentNotification>(earlier).params.at("update");
