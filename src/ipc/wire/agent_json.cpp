@@ -19,18 +19,11 @@ void write_table(JsonTextWriter& json, const agent::ResultTable& table) {
     json.key("columns", true);
     json.string_list(table.columns);
     json.key("rows");
-    json.raw("[");
-    for (std::size_t row = 0; row < table.rows.size(); ++row) {
-        json.raw(row == 0 ? "[" : ",[");
-        const auto& cells = table.rows[row];
-        for (std::size_t column = 0; column < cells.size(); ++column) {
-            if (column != 0)
-                json.raw(",");
-            json.optional_string(cells[column]);
-        }
-        json.raw("]");
-    }
-    json.raw("]");
+    json.rows(
+        table.rows.size(), [&](std::size_t row) { return table.rows[row].size(); },
+        [&](std::size_t row, std::size_t column) -> const std::optional<std::string>& {
+            return table.rows[row][column];
+        });
     json.key("totalRows");
     json.number(table.total_rows);
     json.key("truncated");

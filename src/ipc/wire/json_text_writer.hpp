@@ -33,6 +33,27 @@ class JsonTextWriter {
     void optional_string(const std::optional<std::string>& text);
     // An array of strings.
     void string_list(const std::vector<std::string>& texts);
+    // Rows of text cells, [[cell, ...], ...], each a string or null: `row_count` rows, a row's
+    // cell count from `cells_in(row)`, each cell an optional text from `cell_at(row, column)`.
+    template <typename CellsIn, typename CellAt>
+    void rows(std::size_t row_count, CellsIn cells_in, CellAt cell_at) {
+        raw("[");
+        for (std::size_t row = 0; row < row_count; ++row) {
+            raw(row == 0 ? "[" : ",[");
+            const std::size_t cells = cells_in(row);
+            for (std::size_t column = 0; column < cells; ++column) {
+                if (column != 0)
+                    raw(",");
+                const auto& cell = cell_at(row, column);
+                if (cell)
+                    string(*cell);
+                else
+                    null();
+            }
+            raw("]");
+        }
+        raw("]");
+    }
     // "key": — with the comma first unless `first`.
     void key(std::string_view name, bool first = false);
 

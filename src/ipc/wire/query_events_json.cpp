@@ -8,22 +8,9 @@ namespace vorlane::ipc {
 namespace {
 
 void rows(JsonTextWriter& json, const query::RowBatch& batch) {
-    json.raw("[");
-    for (std::size_t row = 0; row < batch.size(); ++row) {
-        json.raw(row == 0 ? "[" : ",[");
-        const std::size_t cells = batch.cell_count(row);
-        for (std::size_t column = 0; column < cells; ++column) {
-            if (column != 0)
-                json.raw(",");
-            const auto cell = batch.cell(row, column);
-            if (cell)
-                json.string(*cell);
-            else
-                json.null();
-        }
-        json.raw("]");
-    }
-    json.raw("]");
+    json.rows(
+        batch.size(), [&](std::size_t row) { return batch.cell_count(row); },
+        [&](std::size_t row, std::size_t column) { return batch.cell(row, column); });
 }
 
 // Writes the "data" object's members after "index".
